@@ -1,0 +1,35 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace corvane::install {
+
+// What the privileged step does: remove the installed bundle, make sure the plug-in folder
+// exists, and copy the staged bundle to the installed bundle's path.
+struct BundleReplacement {
+  std::filesystem::path installed_bundle;
+  std::filesystem::path plugins_dir;
+  std::filesystem::path staged_bundle;
+};
+
+// Runs the replacement with administrator rights. The error is the text the command answers
+// with ("Installation cancelled by user", "Failed to install with admin privileges: ...", ...).
+class PrivilegedStep {
+ public:
+  virtual ~PrivilegedStep() = default;
+  [[nodiscard]] virtual std::expected<void, std::string> replace_bundle(
+      const BundleReplacement& replacement) const = 0;
+};
+
+// The layer this platform uses: osascript on macOS, pkexec (or nothing when already root) on Linux.
+[[nodiscard]] std::shared_ptr<const PrivilegedStep> default_privileged_step();
+
+// For the developer tool: "osascript", "osascript=PROGRAM", "linux" or "direct".
+[[nodiscard]] std::expected<std::shared_ptr<const PrivilegedStep>, std::string>
+privileged_step_from_option(std::string_view option);
+
+}  // namespace corvane::install
