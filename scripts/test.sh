@@ -6,8 +6,14 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
-scripts/build.sh build
-scripts/build.sh build-asan -DCORVANE_SANITIZE=ON
+# Test builds keep the system folders out of reach: the plug-in and DCTL folders live under a
+# folder of the build, and the privileged step runs a stand-in instead of pkexec.
+test_settings=(
+  -DCORVANE_LOCATION_ROOT="$PWD/build/system-root"
+  -DCORVANE_TEST_PRIVILEGE_PROGRAM="$PWD/tests/e2e/privilege-stand-in.sh"
+)
+scripts/build.sh build "${test_settings[@]}"
+scripts/build.sh build-asan -DCORVANE_SANITIZE=ON "${test_settings[@]}"
 
 run_with_display() {
   if [ -n "${DISPLAY:-}" ]; then
