@@ -1,6 +1,5 @@
 #include "commands/arguments.hpp"
 
-
 namespace corvane::commands {
 
 CallArguments parse_call_arguments(const std::string& text) {
@@ -11,16 +10,24 @@ CallArguments parse_call_arguments(const std::string& text) {
 
 std::string json_type_name(const Json& value) {
   switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return "a boolean";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return "a boolean";
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
-    case Json::value_t::number_float: return "a number";
-    case Json::value_t::string: return "a string";
-    case Json::value_t::array: return "an array";
-    case Json::value_t::object: return "an object";
-    case Json::value_t::binary: return "binary data";
-    case Json::value_t::discarded: break;
+    case Json::value_t::number_float:
+      return "a number";
+    case Json::value_t::string:
+      return "a string";
+    case Json::value_t::array:
+      return "an array";
+    case Json::value_t::object:
+      return "an object";
+    case Json::value_t::binary:
+      return "binary data";
+    case Json::value_t::discarded:
+      break;
   }
   return "no value";
 }
@@ -41,8 +48,7 @@ std::expected<std::string, std::string> ArgumentReader::text(std::string_view ke
   const auto found = object->find(key);
   if (found == object->end()) return std::unexpected(failure(key, "the key is missing"));
   if (!found->is_string()) {
-    return std::unexpected(
-        failure(key, "expected a string, found " + json_type_name(*found)));
+    return std::unexpected(failure(key, "expected a string, found " + json_type_name(*found)));
   }
   return found->get<std::string>();
 }

@@ -1,6 +1,5 @@
 #include "commands/command_table.hpp"
 
-
 #include "commands/arguments.hpp"
 #include "commands/result_json.hpp"
 #include "install/dctl_installer.hpp"
@@ -14,7 +13,9 @@ namespace corvane::commands {
 
 namespace {
 
-constexpr ArgumentSpec text(std::string_view key) { return {key, ArgumentKind::text}; }
+constexpr ArgumentSpec text(std::string_view key) {
+  return {key, ArgumentKind::text};
+}
 constexpr ArgumentSpec optional_text(std::string_view key) {
   return {key, ArgumentKind::optional_text};
 }

@@ -2,7 +2,9 @@
 
 namespace corvane::commands {
 
-Json to_json(const std::string& text) { return Json(text); }
+Json to_json(const std::string& text) {
+  return Json(text);
+}
 
 Json to_json(const std::vector<std::string>& texts) {
   Json array = Json::array();

@@ -26,11 +26,12 @@ class TempDir {
   [[nodiscard]] const std::filesystem::path& path() const { return path_; }
 
   // Writes a file below the folder, making its parents.
-  std::filesystem::path write(const std::filesystem::path& relative, std::string_view content) const {
+  std::filesystem::path write(const std::filesystem::path& relative,
+                              std::string_view content) const {
     const auto target = path_ / relative;
     std::filesystem::create_directories(target.parent_path());
-    std::ofstream(target, std::ios::binary).write(content.data(),
-                                                  static_cast<std::streamsize>(content.size()));
+    std::ofstream(target, std::ios::binary)
+        .write(content.data(), static_cast<std::streamsize>(content.size()));
     return target;
   }
 

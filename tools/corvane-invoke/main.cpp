@@ -65,10 +65,10 @@ int main(int argc, char** argv) {
 
   std::promise<std::pair<commands::Settlement, commands::Json>> answered;
   auto answer = answered.get_future();
-  commands::ReplyChannel reply([&answered](commands::Settlement settlement,
-                                           const commands::Json& value) {
-    answered.set_value({settlement, value});
-  });
+  commands::ReplyChannel reply(
+      [&answered](commands::Settlement settlement, const commands::Json& value) {
+        answered.set_value({settlement, value});
+      });
 
   commands::WorkerPool pool(1);
   const commands::CommandHandler handler(std::move(environment), pool);
