@@ -28,6 +28,25 @@ class PrivilegedStep {
 // The layer this platform uses: osascript on macOS, pkexec (or nothing when already root) on Linux.
 [[nodiscard]] std::shared_ptr<const PrivilegedStep> default_privileged_step();
 
+// The shell command of the step: rm -rf the installed bundle, mkdir -p the plug-in folder,
+// cp -R the staged bundle to the installed bundle's path, each only after the one before
+// succeeded. Each path is single-quoted for the shell.
+[[nodiscard]] std::string replacement_shell_command(const BundleReplacement& replacement);
+
+// The AppleScript line osascript runs: the shell command as an AppleScript string in
+// "do shell script ... with administrator privileges".
+[[nodiscard]] std::string replacement_applescript(const BundleReplacement& replacement);
+
+// Runs the AppleScript line with `program` (osascript, or a stand-in in tests).
+[[nodiscard]] std::shared_ptr<const PrivilegedStep> osascript_step(
+    std::string program = "osascript");
+
+// Runs the shell command through pkexec, or directly when the process is already root.
+[[nodiscard]] std::shared_ptr<const PrivilegedStep> linux_privileged_step();
+
+// Runs the shell command with /bin/sh and the process's own rights.
+[[nodiscard]] std::shared_ptr<const PrivilegedStep> direct_step();
+
 // For the developer tool: "osascript", "osascript=PROGRAM", "linux" or "direct".
 [[nodiscard]] std::expected<std::shared_ptr<const PrivilegedStep>, std::string>
 privileged_step_from_option(std::string_view option);
