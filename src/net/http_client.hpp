@@ -26,6 +26,8 @@ struct HttpError {
   std::string description;
 };
 
+struct TransferLimits;
+
 // One client with the application's fixed profile (User-Agent, redirects, TLS, proxy). It belongs
 // to one command call and is dropped with it.
 class HttpClient {
@@ -36,12 +38,14 @@ class HttpClient {
 
   // GET `url`, unchanged, with basic authentication only when `credentials.usable()`.
   [[nodiscard]] std::expected<HttpResponse, HttpError> get(const std::string& url,
-                                                          const Credentials& credentials = {});
+                                                           const Credentials& credentials = {});
 
  private:
   struct Impl;
   explicit HttpClient(std::unique_ptr<Impl> impl);
   friend std::expected<HttpClient, std::string> create_http_client();
+  friend std::expected<HttpClient, std::string> create_http_client_with_limits(
+      const TransferLimits& limits);
   std::unique_ptr<Impl> impl_;
 };
 
