@@ -298,8 +298,19 @@ export class InstallerPage {
     return notices[0] ?? null;
   }
 
+  // Waits until the notice has slid in: while it fades in it is not yet visible text.
   async waitForUpdateNotice() {
-    return this.driver.wait(until.elementLocated(By.css(".update-notification")), WAIT_MS);
+    const notice = await this.driver.wait(
+      until.elementLocated(By.css(".update-notification")),
+      WAIT_MS,
+    );
+    await this.driver.wait(until.elementIsVisible(notice), WAIT_MS);
+    await this.driver.wait(
+      async () => (await notice.getCssValue("opacity")) === "1",
+      WAIT_MS,
+      "the notice's slide-in did not end",
+    );
+    return notice;
   }
 }
 
