@@ -224,6 +224,10 @@ std::expected<HttpResponse, HttpError> HttpClient::get(const std::string& url,
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
 
   if (code != CURLE_OK) return std::unexpected(describe_failure(handle, code, transfer, *parsed));
+  if (!transfer.final_head_seen) {
+    // curl accepts a connection that closes in the middle of the head; no response arrived.
+    return std::unexpected(describe_failure(handle, CURLE_RECV_ERROR, transfer, *parsed));
+  }
 
   HttpResponse response;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
