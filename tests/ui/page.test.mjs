@@ -41,6 +41,9 @@ const style = (app, selector, properties) =>
     [selector, properties],
   );
 
+// Lets transitions and the notice's slide-in finish, so measurements and pictures show the page at rest.
+const settled = (app) => app.page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished)));
+
 describe("markup under the content policy", () => {
   test("runs the page script with no policy violations and no inline script", () =>
     withPage({}, async (app) => {
@@ -186,7 +189,7 @@ describe("layout", () => {
   test("the update notice lies over the top of the page without moving it", () =>
     withPage({ answers: { fetch_url_text: { value: JSON.stringify({ version: "1.1.0" }) } } }, async (app) => {
       await app.waitForConsole((l) => l.text.startsWith("Update available"));
-      await app.idle();
+      await settled(app);
       const banner = await box(app, ".header-banner");
       const notice = await box(app, ".update-notification");
       assert.equal(banner.y, 30);
@@ -196,9 +199,6 @@ describe("layout", () => {
       assert.deepEqual(s, { position: "fixed", "z-index": "9999" });
     }));
 });
-
-// Lets transitions and the notice's slide-in finish, so the pictures show the page at rest.
-const settled = (app) => app.page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished)));
 
 describe("screenshots", () => {
   // Not compared pixel by pixel: they are regenerated for people to look at.

@@ -69,28 +69,28 @@ def banner():
 
     # A faint warm haze behind the halftone.
     haze = Image.new("L", (w, h), 0)
-    ImageDraw.Draw(haze).ellipse((cx - 420 * scale, cy - 70 * scale, cx + 420 * scale, cy + 70 * scale), fill=60)
+    ImageDraw.Draw(haze).ellipse((cx - 300 * scale, cy - 40 * scale, cx + 300 * scale, cy + 40 * scale), fill=34)
     haze = haze.filter(ImageFilter.GaussianBlur(40 * scale))
     img = ImageChops.screen(img, Image.merge("RGB", [ImageChops.multiply(ch, haze) for ch in Image.new("RGB", (w, h), GOLD).split()]))
 
     # Halftone dots: their size follows an elliptical glow crossed by concentric rings.
     dots = Image.new("L", (w, h), 0)
     draw = ImageDraw.Draw(dots)
-    step = 7 * scale
-    ring_period = 22.0
+    step = 6 * scale
+    ring_period = 15.0
     for row, y in enumerate(range(step // 2, h, step)):
         offset = step / 2 if row % 2 else 0
         x = step / 2 + offset
         while x < w:
-            dx = (x - cx) / scale / 3.6  # the glow is wide and flat, like the banner
+            dx = (x - cx) / scale / 4.2  # the glow is wide and flat, like the banner
             dy = (y - cy) / scale
             r = math.hypot(dx, dy)
-            envelope = math.exp(-((r / 58.0) ** 2))
-            rings = 0.5 + 0.5 * math.cos(2 * math.pi * r / ring_period)
-            level = envelope * (0.25 + 0.75 * rings)
-            radius = level * step * 0.48
-            if radius > 0.35 * scale:
-                draw.ellipse((x - radius, y - radius, x + radius, y + radius), fill=int(140 + 115 * envelope))
+            envelope = math.exp(-((r / 62.0) ** 2))
+            rings = (0.5 + 0.5 * math.cos(2 * math.pi * r / ring_period)) ** 2
+            level = envelope * (0.12 + 0.88 * rings)
+            radius = level * step * 0.5
+            if radius > 0.3 * scale:
+                draw.ellipse((x - radius, y - radius, x + radius, y + radius), fill=int(120 + 135 * envelope))
             x += step
     gold = Image.new("RGB", (w, h), GOLD)
     # Dots near the centre turn lighter.
@@ -98,12 +98,12 @@ def banner():
     ImageDraw.Draw(centre_tint).ellipse((cx - 200 * scale, cy - 40 * scale, cx + 200 * scale, cy + 40 * scale), fill=255)
     centre_tint = centre_tint.filter(ImageFilter.GaussianBlur(50 * scale))
     gold = Image.composite(Image.new("RGB", (w, h), GOLD_LIGHT), gold, centre_tint)
-    img = Image.composite(gold, img, dots.filter(ImageFilter.GaussianBlur(0.5 * scale)))
+    img = Image.composite(gold, img, dots.filter(ImageFilter.GaussianBlur(0.4 * scale)))
 
-    # A dark band keeps the letters readable over the brightest rings.
+    # A soft shade behind the letters keeps them readable over the brightest rings.
     band = Image.new("L", (w, h), 0)
-    ImageDraw.Draw(band).rounded_rectangle((cx - 200 * scale, cy - 22 * scale, cx + 200 * scale, cy + 22 * scale), radius=20 * scale, fill=150)
-    band = band.filter(ImageFilter.GaussianBlur(16 * scale))
+    ImageDraw.Draw(band).rounded_rectangle((cx - 175 * scale, cy - 16 * scale, cx + 175 * scale, cy + 16 * scale), radius=16 * scale, fill=110)
+    band = band.filter(ImageFilter.GaussianBlur(14 * scale))
     img = ImageChops.subtract(img, Image.merge("RGB", (band, band, band)))
 
     # The name in white, widely spaced capitals.
