@@ -84,7 +84,8 @@ async function loadBrislowVersions() {
       username: credential(SERVER_USERNAME),
       password: credential(SERVER_PASSWORD),
     });
-    const list = Array.from(items);
+    if (!Array.isArray(items)) throw new Error("The version list has an unexpected form");
+    const list = items;
     versionData = list;
 
     const placeholder = document.createElement("option");
@@ -301,7 +302,6 @@ async function openDownloadPage(url) {
 }
 
 // `notes` is accepted for the manifest's sake and not shown.
-// eslint-disable-next-line no-unused-vars
 function showUpdateNotification(version, notes, downloadUrl) {
   const notice = document.createElement("div");
   notice.className = "update-notification";

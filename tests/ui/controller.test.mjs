@@ -143,6 +143,15 @@ describe("start-up and loading the list", () => {
       assert.equal(state.changelogDisplay, "none");
     }));
 
+  test("an answer that is not a list is an error, not an empty list", () =>
+    withPage({}, async (app) => {
+      await app.settle("fetch_ofx_versions", 0, { value: { filename: "a.zip", version: "1.0.0" } });
+      const state = await app.state();
+      assert.match(state.status, /^Error: ./);
+      assert.equal(state.statusClass, "status-message error");
+      assert.deepEqual(state.options, [{ value: "", text: "Loading versions..." }]);
+    }));
+
   test("two loads that finish out of order: the one that finishes last is shown", () =>
     withPage({}, async (app) => {
       await app.click("#refresh-btn");
