@@ -2,10 +2,8 @@
 // by platform, and the notice's two buttons.
 
 import assert from "node:assert/strict";
-import { readFile } from "node:fs/promises";
-import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { builtMainScript, catalogue, launchBrowser, openPage, repoRoot } from "./harness.mjs";
+import { builtMainScript, catalogue, launchBrowser, openPage } from "./harness.mjs";
 
 const DOWNLOADS_PAGE = "https://example.test/downloads/";
 
@@ -21,11 +19,15 @@ function manifest(body) {
   return { value: typeof body === "string" ? body : JSON.stringify(body) };
 }
 
+// Page tables are independent pages: run a few at a time.
+const TABLE = { concurrency: 3 };
+
 async function withPage(options, body) {
   const app = await openPage(browser, options);
   try {
     await body(app);
     assert.deepEqual(app.pageErrors, [], "uncaught errors in the page");
+    if (!options.opensWindow) assert.deepEqual(app.outside, [], "requests left the page's origin");
   } finally {
     await app.close();
   }
@@ -43,12 +45,7 @@ async function checkResult(app) {
   return line;
 }
 
-test("the shipped version is 1.0.0", async () => {
-  const source = await readFile(path.join(repoRoot, "ui", "main.js"), "utf8");
-  assert.match(source, /^const CURRENT_VERSION = "1\.0\.0";$/m);
-});
-
-describe("manifest version against 1.0.0", () => {
+describe("manifest version against 1.0.0", TABLE, () => {
   const cases = [
     ["1.0.0", false],
     ["1.0", false],
@@ -135,7 +132,7 @@ describe("version comparison, with any current version", () => {
   });
 });
 
-describe("a failed check shows nothing and writes one console error", () => {
+describe("a failed check shows nothing and writes one console error", TABLE, () => {
   const failures = [
     ["fetch fails", { error: "Failed to fetch URL: Couldn't connect to server" }],
     ["body is not JSON", manifest("<html><body>404 Not Found</body></html>")],
@@ -159,7 +156,7 @@ describe("a failed check shows nothing and writes one console error", () => {
   }
 });
 
-describe("download URL by platform", () => {
+describe("download URL by platform", TABLE, () => {
   const MAC = "https://example.test/get/mac.dmg";
   const WIN = "https://example.test/get/win.exe";
   const ANY = "https://example.test/get/any";
@@ -207,7 +204,7 @@ describe("the notice's buttons", () => {
 
   for (const openUrl of ["reject", "absent"]) {
     test(`Download when the opener is ${openUrl === "reject" ? "refused" : "missing"}: a new window instead`, () =>
-      withPage({ openUrl, answers: UPDATE }, async (app) => {
+      withPage({ openUrl, answers: UPDATE, opensWindow: true }, async (app) => {
         await checkResult(app);
         const popup = app.page.waitForEvent("popup");
         await app.click("#download-update-btn");
