@@ -82,8 +82,8 @@ if [ -z "${CORVANE_DEMO_UNDER_XVFB:-}" ]; then
   exit 0
 fi
 
-# Under Xvfb: wait until the page has asked for the catalogue and the update manifest, give it a
-# moment to show both answers, then take the screenshot.
+# Under Xvfb: wait until the page has asked for the catalogue and the update manifest and its dark
+# background has been painted, give it a moment to draw both answers, then take the screenshot.
 "$app" >"$demo/app.log" 2>&1 &
 app_pid=$!
 loaded=""
@@ -99,7 +99,25 @@ if [ -z "$loaded" ]; then
   echo "The page did not load (application log: build-demo/app.log)." >&2
   exit 1
 fi
-sleep 3
-import -window root "$screenshot"
+window=""
+for _ in $(seq 1 60); do
+  window=$(xwininfo -root -tree | awk '/"Corvane Plugins"/ { print $1; exit }')
+  [ -n "$window" ] && break
+  sleep 0.5
+done
+if [ -n "$window" ]; then
+  # The page is dark from top to bottom; before its first paint the window is light.
+  for _ in $(seq 1 120); do
+    import -window "$window" "$screenshot"
+    level=$(convert "$screenshot" -gravity south -crop 200x40+0+20 -colorspace Gray -format '%[fx:mean]' info:)
+    awk -v l="$level" 'BEGIN { exit !(l < 0.3) }' && break
+    sleep 0.5
+  done
+else
+  window=root
+  sleep 5
+fi
+sleep 2
+import -window "$window" "$screenshot"
 say "Screenshot of the loaded page: $screenshot"
 say "Stopping the application and the sample server"
