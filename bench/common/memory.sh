@@ -5,7 +5,7 @@
 # WebKit web and network processes, the sandbox). Repeated a few times; prints the spread.
 #
 # Usage: bench/common/memory.sh [RUNS]   (default 5)
-# The application is $CORVANE_BENCH_APP, or build-bench/src/app/corvane-plugins, built here
+# The application is $CORVANE_BENCH_APP, or build-bench/app/src/app/corvane-plugins, built here
 # when missing (compiled against the sample server on 127.0.0.1:8765).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -17,10 +17,10 @@ if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1100x24" "$0" "$@"
 fi
 
-bench_build=$repo/build-bench
+bench_build=$repo/build-bench/app
 app=${CORVANE_BENCH_APP:-$bench_build/src/app/corvane-plugins}
 if [ ! -x "$app" ]; then
-  echo "memory: building the application in build-bench/ ..." >&2
+  echo "memory: building the application in build-bench/app/ ..." >&2
   cmake -S . -B "$bench_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_TESTS=OFF \
     -DCORVANE_SERVER_BASE_URL=http://127.0.0.1:8765/ \
     -DCORVANE_LOCATION_ROOT="$bench_build/system-root" >/dev/null
