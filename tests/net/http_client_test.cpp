@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/basic_auth.hpp"
@@ -13,6 +15,7 @@
 #include "net/local_servers.hpp"
 #include "net/request_url.hpp"
 #include "net/transfer_limits.hpp"
+#include "support/temp_dir.hpp"
 
 namespace corvane::net {
 namespace {
@@ -355,6 +358,44 @@ TEST(RequestFailures, ASilentServerEndsWithTheTimeOutText) {
     EXPECT_EQ(response.error().stage, HttpError::Stage::reading_body);
     EXPECT_EQ(response.error().description, "timed out reading response body");
   }
+}
+
+TEST(RequestFailures, AnUntrustedCertificateIsRefused) {
+  const corvane::testing::TempDir dir;
+  const auto cert = (dir.path() / "cert.pem").string();
+  const auto key = (dir.path() / "key.pem").string();
+  const std::string make_certificate =
+      "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
+      "-addext subjectAltName=IP:127.0.0.1,DNS:localhost -keyout '" +
+      key + "' -out '" + cert + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(make_certificate.c_str()), 0);
+
+  httplib::SSLServer server(cert.c_str(), key.c_str());
+  ASSERT_TRUE(server.is_valid());
+  server.Get("/", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("secret page", "text/plain");
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread serving([&] { server.listen_after_bind(); });
+
+  // Host name and address match; only the issuer is unknown to the system trust store.
+  const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/";
+  EXPECT_EQ(fetch_url_text(url),
+            std::unexpected("Failed to fetch URL: error sending request for url (" + url + ")"));
+
+  while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  server.stop();
+  serving.join();
+}
+
+TEST_F(ClientTest, CallsRunSideBySide) {
+  std::vector<std::thread> calls;
+  std::vector<std::expected<std::string, std::string>> answers(6);
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    calls.emplace_back([&, i] { answers[i] = fetch_url_text(server_.url("/hops/2")); });
+  }
+  for (auto& call : calls) call.join();
+  for (const auto& answer : answers) EXPECT_EQ(answer, "arrived");
 }
 
 TEST(Base64, MatchesTheStandardVectors) {
