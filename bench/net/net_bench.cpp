@@ -27,17 +27,21 @@ double seconds_of(const std::function<void()>& work) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double median_seconds(int runs, const std::function<void()>& work) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) times.push_back(seconds_of(work));
+double median(std::vector<double> times) {
   std::ranges::sort(times);
   return times[times.size() / 2];
 }
 
-bool run_curl_cli(const std::string& url) {
+double median_seconds(int runs, const std::function<void()>& work) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) times.push_back(seconds_of(work));
+  return median(std::move(times));
+}
+
+bool run_curl_cli(const std::string& url, const std::string& output) {
   const pid_t child = ::fork();
   if (child == 0) {
-    ::execlp("curl", "curl", "--silent", "--show-error", "--output", "/dev/null", url.c_str(),
+    ::execlp("curl", "curl", "--silent", "--show-error", "--output", output.c_str(), url.c_str(),
              static_cast<char*>(nullptr));
     ::_exit(127);
   }
@@ -79,21 +83,42 @@ int main() {
   std::thread serving([&] { server.listen_after_bind(); });
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/big";
 
+  // Runs alternate between the two peers, so that a busy moment of the machine hits both alike.
   bool ok = true;
-  const double ours = median_seconds(3, [&] {
-    auto client = corvane::net::create_http_client();
-    const auto response = client ? client->get(url) : std::unexpected(corvane::net::HttpError{});
-    ok = ok && response && response->body.size() == BODY_SIZE;
-  });
-  const double cli = median_seconds(3, [&] { ok = ok && run_curl_cli(url); });
+  std::vector<double> ours_runs;
+  std::vector<double> cli_runs;
+  std::vector<double> cli_memory_runs;
+  const std::string in_memory_file = "/dev/shm/corvane-net-bench-" + std::to_string(::getpid());
+  for (int run = 0; run < 5; ++run) {
+    ours_runs.push_back(seconds_of([&] {
+      auto client = corvane::net::create_http_client();
+      if (!client) {
+        ok = false;
+        return;
+      }
+      const auto response = client->get(url);
+      ok = ok && response && response->body.size() == BODY_SIZE;
+    }));
+    cli_runs.push_back(seconds_of([&] { ok = ok && run_curl_cli(url, "/dev/null"); }));
+    cli_memory_runs.push_back(seconds_of([&] { ok = ok && run_curl_cli(url, in_memory_file); }));
+    ::unlink(in_memory_file.c_str());
+  }
+  const double ours = median(ours_runs);
+  const double cli = median(cli_runs);
+  const double cli_memory = median(cli_memory_runs);
   while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   server.stop();
   serving.join();
 
   const double megabytes = static_cast<double>(BODY_SIZE) / (1024.0 * 1024.0);
   std::printf(
-      "download 200 MB: client %.0f MB/s, curl CLI %.0f MB/s, ratio %.2f (goal >= 0.95)%s\n",
+      "download 200 MB: client %.0f MB/s, curl CLI to /dev/null %.0f MB/s, ratio %.2f "
+      "(goal >= 0.95)%s\n",
       megabytes / ours, megabytes / cli, cli / ours, ok ? "" : "  [a transfer FAILED]");
+  // The client keeps the whole body in memory, as the commands need it; the CLI writing to
+  // /dev/null keeps nothing. A file in /dev/shm is the CLI's nearest in-memory equivalent.
+  std::printf("download 200 MB: client %.0f MB/s, curl CLI to /dev/shm %.0f MB/s, ratio %.2f\n",
+              megabytes / ours, megabytes / cli_memory, cli_memory / ours);
 
   const std::string text = catalogue_text(10000);
   std::size_t items = 0;

@@ -3,6 +3,10 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$root/build-bench/net"
-cmake -S "$root/bench/net" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-ninja -C "$build" net_bench >/dev/null
+log="$build.log"
+if ! { cmake -S "$root/bench/net" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release &&
+       ninja -C "$build" net_bench; } >"$log" 2>&1; then
+  cat "$log"
+  exit 1
+fi
 "$build/net_bench"

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "net/basic_auth.hpp"
+#include "net/large_buffer.hpp"
 #include "net/request_url.hpp"
 #include "net/transfer_limits.hpp"
 
@@ -26,6 +27,10 @@ constexpr long MAX_REDIRECTS = 10;
 constexpr int CLIENT_BUILD_ATTEMPTS = 3;  // the first one and two more
 // Reserving for a declared body length saves copies; a length beyond this is not trusted.
 constexpr std::uint64_t MAX_RESERVE = std::uint64_t{1} << 32;
+// From this declared size on, the body buffer is worth the huge-page hint.
+constexpr std::size_t LARGE_BODY = std::size_t{16} << 20;
+// curl's largest receive buffer: fewer, larger writes into the body.
+constexpr long RECEIVE_BUFFER_SIZE = 512L * 1024;
 
 struct EasyDeleter {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
@@ -77,7 +82,6 @@ struct Transfer {
   bool head_has_location = false;
   std::uint64_t head_content_length = 0;
   bool final_head_seen = false;
-  bool out_of_memory = false;
 };
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -106,6 +110,9 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
       try {
         transfer.body.reserve(static_cast<std::size_t>(
             std::min<std::uint64_t>(transfer.head_content_length, MAX_RESERVE)));
+        if (transfer.body.capacity() >= LARGE_BODY) {
+          advise_large_buffer(transfer.body.data(), transfer.body.capacity());
+        }
       } catch (const std::exception&) {
         // Only a hint: the body still grows as it arrives.
       }
@@ -119,7 +126,6 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   try {
     transfer.body.append(data, size * count);
   } catch (const std::exception&) {
-    transfer.out_of_memory = true;
     return 0;  // ends the transfer with CURLE_WRITE_ERROR
   }
   return size * count;
@@ -177,6 +183,7 @@ bool apply_profile(CURL* handle, const TransferLimits& limits) {
   set(CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connect.count()));
   set(CURLOPT_LOW_SPEED_LIMIT, 1L);
   set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stall.count()));
+  set(CURLOPT_BUFFERSIZE, RECEIVE_BUFFER_SIZE);
   set(CURLOPT_HEADERFUNCTION, &on_header);
   set(CURLOPT_WRITEFUNCTION, &on_body);
   return ok;
