@@ -32,7 +32,8 @@ struct SeenRequest {
 class TestServer {
  public:
   TestServer() {
-    server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+    // Every path, also one holding a decoded line break.
+    server_.Get(R"([\s\S]*)", [this](const httplib::Request& request, httplib::Response& response) {
       std::lock_guard lock(mutex_);
       SeenRequest seen{request.target, std::nullopt};
       if (request.has_header("Authorization"))
@@ -50,6 +51,8 @@ class TestServer {
     port_ = server_.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("cannot bind a test server");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // stop() does nothing before the loop runs; a server stopped that early would never end.
+    while (!server_.is_running()) std::this_thread::yield();
   }
   ~TestServer() {
     server_.stop();
