@@ -6,9 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <limits>
 #include <mutex>
-#include <new>
 #include <string_view>
 
 #include "net/basic_auth.hpp"
