@@ -53,6 +53,7 @@ struct ApplicationBackend final : ShellHost {
 // Each installs one piece; together they make the running application.
 void register_asset_scheme(ApplicationBackend& backend);
 void install_bridge(ApplicationBackend& backend);
+void install_editing_shortcuts(ApplicationBackend& backend);
 void install_navigation_policy(ApplicationBackend& backend);
 void install_automation(ApplicationBackend& backend);
 [[nodiscard]] std::expected<void, std::string> create_window(ApplicationBackend& backend);

@@ -44,7 +44,8 @@ std::expected<void, std::string> create_window(ApplicationBackend& backend) {
   gtk_window_set_resizable(window, settings.resizable ? TRUE : FALSE);
   set_icon(window, backend.context.icon);
 
-  // Copy, paste, cut, undo, redo and select-all are WebKit's own key bindings; Quit is ours.
+  // Copy, cut, paste and select-all are WebKit's own key bindings, undo and redo come from a page
+  // script (wkg_editing.cpp); Quit is ours.
   GtkAccelGroup* shortcuts = gtk_accel_group_new();
   gtk_accel_group_connect(shortcuts, GDK_KEY_q, GDK_CONTROL_MASK, GtkAccelFlags{},
                           g_cclosure_new(G_CALLBACK(quit_from_shortcut), &backend, nullptr));
