@@ -54,6 +54,9 @@ std::expected<void, std::string> Application::run(AppContext context) {
   backend.content_manager.reset(webkit_user_content_manager_new());
   install_bridge(backend);
   install_editing_shortcuts(backend);
+#ifdef CORVANE_REPORT_PAGE_LOAD
+  install_load_report(backend);
+#endif
 
   GtkWidget* view = GTK_WIDGET(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", backend.web_context.get(),

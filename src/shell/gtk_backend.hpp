@@ -54,6 +54,7 @@ struct ApplicationBackend final : ShellHost {
 void register_asset_scheme(ApplicationBackend& backend);
 void install_bridge(ApplicationBackend& backend);
 void install_editing_shortcuts(ApplicationBackend& backend);
+void install_load_report(ApplicationBackend& backend);  // bench builds only
 void install_navigation_policy(ApplicationBackend& backend);
 void install_automation(ApplicationBackend& backend);
 [[nodiscard]] std::expected<void, std::string> create_window(ApplicationBackend& backend);

@@ -55,6 +55,8 @@ export async function openSession() {
     async quit() {
       try {
         await driver.quit();
+      } catch {
+        // the application may have ended already
       } finally {
         child.kill();
       }

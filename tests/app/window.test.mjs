@@ -83,6 +83,8 @@ describe('the window driven by WebDriver', () => {
     const hints = execFileSync('xprop', ['-id', windows[0].id, 'WM_NORMAL_HINTS'], { encoding: 'utf8' });
     assert.match(hints, /program specified minimum size: 800 by 1000/);
     assert.match(hints, /program specified maximum size: 800 by 1000/);
+    const icon = execFileSync('xprop', ['-id', windows[0].id, '_NET_WM_ICON'], { encoding: 'utf8' });
+    assert.match(icon, /Icon \(32 x 32\)/);
 
     assert.equal(await driver.getTitle(), 'Corvane Plugins');
     const size = await invoke('shell:window.inner-size');
@@ -301,6 +303,34 @@ describe('the window driven by WebDriver', () => {
     await chord('v');
     assert.equal(await value(), 'hellohello!hellohello');
     await driver.executeScript("document.getElementById('shortcut-test').remove()");
+  });
+
+  // Last: it ends the application.
+  test('closing the window does not wait for a command still running', async () => {
+    const stalled = http.createServer(() => {});  // accepts the request and never answers
+    await new Promise((resolve) => stalled.listen(0, '127.0.0.1', resolve));
+    try {
+      const appPid = childrenOf(session.driverPid).find((pid) => windowsOf(pid).length > 0);
+      const url = 'http://127.0.0.1:' + stalled.address().port + '/slow';
+      const requested = new Promise((resolve) => stalled.once('request', resolve));
+      await driver.executeScript(`window.__CORVANE__.invoke('fetch_url_text', { url: ${JSON.stringify(url)} })`);
+      await requested;
+      execFileSync(X11_TOOL, ['close', windowsOf(appPid)[0].id]);
+      // The process ends (or is left a zombie for WebKitWebDriver to reap).
+      const ended = () => {
+        try {
+          return readFileSync('/proc/' + appPid + '/stat', 'utf8').split(') ')[1].startsWith('Z');
+        } catch {
+          return true;
+        }
+      };
+      const deadline = Date.now() + GUARD;
+      while (!ended() && Date.now() < deadline) await sleep(100);
+      assert.ok(ended(), 'the application is still running');
+    } finally {
+      stalled.closeAllConnections();
+      stalled.close();
+    }
   });
 });
 
