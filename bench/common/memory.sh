@@ -21,10 +21,17 @@ bench_build=$repo/build-bench/app
 app=${CORVANE_BENCH_APP:-$bench_build/src/app/corvane-plugins}
 if [ ! -x "$app" ]; then
   echo "memory: building the application in build-bench/app/ ..." >&2
-  cmake -S . -B "$bench_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_TESTS=OFF \
-    -DCORVANE_SERVER_BASE_URL=http://127.0.0.1:8765/ \
-    -DCORVANE_LOCATION_ROOT="$bench_build/system-root" >/dev/null
-  cmake --build "$bench_build" --target corvane-plugins >/dev/null
+  build_log=$(mktemp)
+  if ! { cmake -S . -B "$bench_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_TESTS=OFF \
+      -DCORVANE_SERVER_BASE_URL=http://127.0.0.1:8765/ \
+      -DCORVANE_LOCATION_ROOT="$bench_build/system-root" &&
+    cmake --build "$bench_build" --target corvane-plugins; } >"$build_log" 2>&1; then
+    echo "memory: the build failed:" >&2
+    tail -n 30 "$build_log" >&2
+    rm -f "$build_log"
+    exit 1
+  fi
+  rm -f "$build_log"
 fi
 
 work=$(mktemp -d)
