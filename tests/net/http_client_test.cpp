@@ -378,7 +378,15 @@ TEST(RequestFailures, AnUntrustedCertificateIsRefused) {
   const int port = server.bind_to_any_port("127.0.0.1");
   std::thread serving([&] { server.listen_after_bind(); });
 
-  // Host name and address match; only the issuer is unknown to the system trust store.
+  // The server itself works for a client that skips verification...
+  httplib::SSLClient unchecked("127.0.0.1", port);
+  unchecked.enable_server_certificate_verification(false);
+  const auto control = unchecked.Get("/");
+  ASSERT_TRUE(control);
+  EXPECT_EQ(control->body, "secret page");
+
+  // ...but ours verifies: host name and address match, only the issuer is unknown to the
+  // system trust store.
   const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/";
   EXPECT_EQ(fetch_url_text(url),
             std::unexpected("Failed to fetch URL: error sending request for url (" + url + ")"));
