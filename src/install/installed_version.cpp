@@ -32,14 +32,18 @@ std::optional<std::string> version_from_info_plist(const std::string& plist) {
   const auto value_at = open_at + open.size();
   const auto close_at = plist.find(close, value_at);
   if (close_at == std::string::npos) return std::nullopt;
-  return "v" + plist.substr(value_at, close_at - value_at);
+  std::string version = "v";
+  version.append(plist, value_at, close_at - value_at);
+  return version;
 }
 
 std::optional<std::string> version_from_version_file(const std::string& content) {
   const std::string_view trimmed = text::trim_unicode_white_space(content);
   if (trimmed.empty()) return std::nullopt;
   if (trimmed.front() == 'v' || trimmed.front() == 'V') return std::string(trimmed);
-  return "v" + std::string(trimmed);
+  std::string version = "v";
+  version.append(trimmed);
+  return version;
 }
 
 }  // namespace
