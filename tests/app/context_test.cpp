@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
-#include <regex>
 #include <string>
 
 #include "app/app_context.hpp"
@@ -72,11 +71,15 @@ TEST(EmbeddedPage, PagePolicyCarriesTheDigestOfTheEmbeddedScript) {
 }
 
 TEST(EmbeddedPage, PageVersionMatchesTheApplication) {
+  // const CURRENT_VERSION = "1.0.0";
   const std::string script = testing::read_file(UI_DIR + "main.js");
-  std::smatch match;
-  ASSERT_TRUE(std::regex_search(script, match,
-                                std::regex(R"(const\s+CURRENT_VERSION\s*=\s*["']([^"']*)["'])")));
-  EXPECT_EQ(match[1].str(), context().identity.version);
+  const auto declaration = script.find("const CURRENT_VERSION");
+  ASSERT_NE(declaration, std::string::npos);
+  const auto open = script.find_first_of("\"'", declaration);
+  ASSERT_NE(open, std::string::npos);
+  const auto close = script.find(script[open], open + 1);
+  ASSERT_NE(close, std::string::npos);
+  EXPECT_EQ(script.substr(open + 1, close - open - 1), context().identity.version);
 }
 
 TEST(EmbeddedPage, IconIsDecodedRgbaOfTheIconSet) {
