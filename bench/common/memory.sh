@@ -14,7 +14,9 @@ runs=${1:-5}
 source bench/common/lib.sh
 
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1100x24" "$0" "$@"
+  # -noreset: the server would otherwise reset whenever the application, its only client, ends,
+  # and the next run could not connect while it does.
+  exec xvfb-run -a -s "-screen 0 1280x1100x24 -noreset" "$0" "$@"
 fi
 
 bench_build=$repo/build-bench/app
@@ -37,7 +39,9 @@ fi
 work=$(mktemp -d)
 server_pid=""
 app_pid=""
+holder_pid=""
 cleanup() {
+  if [ -n "$holder_pid" ]; then kill "$holder_pid" 2>/dev/null || true; fi
   if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null || true; wait "$app_pid" 2>/dev/null || true; fi
   if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
   rm -rf "$work"
@@ -53,6 +57,10 @@ if ! grep -q '^Serving ' "$work/server.out"; then
   cat "$work/server.log" >&2
   exit 1
 fi
+
+# A client that stays connected, so the X server does not reset between runs on any display.
+xprop -root -spy >/dev/null 2>&1 &
+holder_pid=$!
 
 samples=()
 processes=0

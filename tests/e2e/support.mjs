@@ -13,6 +13,7 @@ import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 import { createRequire } from "node:module";
+import { after } from "node:test";
 
 // selenium-webdriver comes from the repository's node_modules (scripts/install-deps.sh).
 const require = createRequire(import.meta.url);
@@ -189,6 +190,30 @@ export async function openApplication(driverUrl) {
   await driver.wait(until.elementLocated(By.id("brislow-status")), WAIT_MS);
   return driver;
 }
+
+// An X server whose last client leaves resets itself, and an application started in that moment
+// cannot open the display. One client kept connected for the whole test file prevents that.
+let displayHolder = null;
+async function holdDisplay() {
+  if (displayHolder || !process.env.DISPLAY) return;
+  for (let attempt = 0; attempt < 20 && !displayHolder; attempt++) {
+    const child = spawn("xprop", ["-root", "-spy"], { stdio: ["ignore", "pipe", "ignore"] });
+    const connected = await new Promise((resolve) => {
+      child.stdout.once("data", () => resolve(true));
+      child.once("exit", () => resolve(false));
+    });
+    if (connected) {
+      child.stdout.resume();
+      displayHolder = child;
+      after(() => child.kill());
+    } else {
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  }
+}
+
+// At load time, outside any test, so the holder lives until the file's last test has ended.
+await holdDisplay();
 
 // One test's whole set-up: clean system folders, server, driver, application. `tmpDir` is the
 // application's TMPDIR, where the installer stages its archive.
