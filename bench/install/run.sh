@@ -49,9 +49,15 @@ unzip_median=$(bench_median "${unzip_times[@]}")
 rss_max=$(printf '%s\n' "${rss[@]}" | sort -g | tail -n 1)
 
 echo "archive: $((archive_bytes / 1048576)) MiB, $files entries; $runs runs each, $(bench_load)"
-echo "unpack seconds, ours (from memory): $(bench_spread "${ours[@]}")"
-echo "unpack seconds, bsdtar -xf:         $(bench_spread "${bsdtar_times[@]}")"
-echo "unpack seconds, unzip -q:           $(bench_spread "${unzip_times[@]}")"
+# Median, minimum and maximum in milliseconds.
+spread_ms() {
+  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 * 1000 } END {
+    m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf "%.0f ms (min %.0f, max %.0f, %d runs)\n", m, v[1], v[NR], NR }'
+}
+echo "unpack, ours (from memory): $(spread_ms "${ours[@]}")"
+echo "unpack, bsdtar -xf:         $(spread_ms "${bsdtar_times[@]}")"
+echo "unpack, unzip -q:           $(spread_ms "${unzip_times[@]}")"
 awk -v o="$ours_median" -v b="$bsdtar_median" -v u="$unzip_median" 'BEGIN {
   printf "speed vs bsdtar: %.2fx (goal >= 1.00x)\n", b / o
   printf "speed vs unzip:  %.2fx\n", u / o

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "install/zip_unpacker.hpp"
@@ -15,8 +14,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: unpack_bench ARCHIVE DESTINATION\n");
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  const std::string archive{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // Read in one piece into a buffer of the exact size, as a download of known length would be.
+  std::ifstream in(argv[1], std::ios::binary | std::ios::ate);
+  std::string archive(static_cast<std::size_t>(in.tellg()), '\0');
+  in.seekg(0);
+  in.read(archive.data(), static_cast<std::streamsize>(archive.size()));
+  if (!in) {
+    std::fprintf(stderr, "cannot read %s\n", argv[1]);
+    return 1;
+  }
 
   const auto start = std::chrono::steady_clock::now();
   const auto unpacked = corvane::install::unpack_zip(archive, argv[2]);

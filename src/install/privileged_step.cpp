@@ -116,8 +116,13 @@ std::shared_ptr<const PrivilegedStep> osascript_step(std::string program) {
 std::shared_ptr<const PrivilegedStep> linux_privileged_step() {
   // Test builds put a stand-in in pkexec's place, also when running as root.
   const std::string stand_in = CORVANE_TEST_PRIVILEGE_PROGRAM;
-  if (!stand_in.empty()) return std::make_shared<ShellStep>(stand_in);
-  return std::make_shared<ShellStep>(::geteuid() == 0 ? std::string() : std::string("pkexec"));
+  if (!stand_in.empty()) return launcher_step(stand_in);
+  if (::geteuid() == 0) return direct_step();
+  return launcher_step("pkexec");
+}
+
+std::shared_ptr<const PrivilegedStep> launcher_step(std::string launcher) {
+  return std::make_shared<ShellStep>(std::move(launcher));
 }
 
 std::shared_ptr<const PrivilegedStep> direct_step() {

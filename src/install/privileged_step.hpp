@@ -44,6 +44,10 @@ class PrivilegedStep {
 // Runs the shell command through pkexec, or directly when the process is already root.
 [[nodiscard]] std::shared_ptr<const PrivilegedStep> linux_privileged_step();
 
+// Runs `launcher /bin/sh -c COMMAND`: pkexec, or a stand-in for it. pkexec's exit status 126
+// (the user dismissed its dialog) means the installation was cancelled.
+[[nodiscard]] std::shared_ptr<const PrivilegedStep> launcher_step(std::string launcher);
+
 // Runs the shell command with /bin/sh and the process's own rights.
 [[nodiscard]] std::shared_ptr<const PrivilegedStep> direct_step();
 

@@ -9,7 +9,9 @@
 
 #include <memory>
 #include <span>
+#include <unordered_set>
 
+#include "install/background_writer.hpp"
 #include "install/system_error.hpp"
 #include "text/utf8.hpp"
 
@@ -18,7 +20,6 @@ namespace corvane::install {
 namespace {
 
 constexpr std::uint16_t ZSTANDARD_METHOD = 93;  // not known to Debian's libzip
-constexpr std::size_t BUFFER_SIZE = 256 * 1024;
 
 struct ArchiveCloser {
   void operator()(zip_t* archive) const { zip_discard(archive); }
@@ -54,20 +55,6 @@ std::string display(const std::filesystem::path& root, std::span<const std::stri
     text += piece;
   }
   return text::utf8_lossy(text);
-}
-
-bool write_all(int fd, const char* data, std::size_t size, int& error_number) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      error_number = errno;
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
 }
 
 // Opens the folder `piece` inside `parent`, creating it when missing. Never follows a symbolic
@@ -120,66 +107,61 @@ class FolderWalker {
   std::vector<std::string> cached_pieces_;
 };
 
+// Where the decompressed bytes of one file entry go: pooled buffers that the background writer
+// writes into the file.
+struct FileSink {
+  BackgroundWriter& writer;
+  std::size_t entry;
+  int fd;
+};
+
 // Copies an entry that libzip decompresses itself (stored, deflate, bzip2), checking its CRC.
-std::expected<void, std::string> copy_entry(zip_file_t* entry, int fd, std::vector<char>& buffer) {
+std::expected<void, std::string> copy_entry(zip_file_t* entry, const FileSink& sink) {
   for (;;) {
+    auto buffer = sink.writer.take_buffer();
     const zip_int64_t read = zip_fread(entry, buffer.data(), buffer.size());
     if (read < 0) return std::unexpected(libzip_text(zip_file_get_error(entry)));
     if (read == 0) return {};
-    int error_number = 0;
-    if (!write_all(fd, buffer.data(), static_cast<std::size_t>(read), error_number)) {
-      return std::unexpected(errno_text(error_number));
-    }
+    sink.writer.write(sink.entry, sink.fd, std::move(buffer), static_cast<std::size_t>(read));
+    if (sink.writer.failed()) return {};  // the writer's failure is the one reported
   }
 }
 
 // Copies a Zstandard entry: libzip hands over the raw compressed bytes, libzstd decodes them and
 // zlib checks the CRC, as libzip does for the methods it knows.
-std::expected<void, std::string> copy_zstd_entry(zip_file_t* entry, const zip_stat_t& stat, int fd,
-                                                 ZSTD_DCtx* context, std::vector<char>& input,
-                                                 std::vector<char>& output) {
+std::expected<void, std::string> copy_zstd_entry(zip_file_t* entry, const zip_stat_t& stat,
+                                                 const FileSink& sink, ZSTD_DCtx* context,
+                                                 std::vector<char>& input) {
   ZSTD_DCtx_reset(context, ZSTD_reset_session_only);
   uLong crc = crc32(0, nullptr, 0);
   std::uint64_t size = 0;
   std::size_t pending = 1;  // what ZSTD_decompressStream last reported as still to come
+  bool input_done = false;
+  ZSTD_inBuffer in{input.data(), 0, 0};
   for (;;) {
-    const zip_int64_t read = zip_fread(entry, input.data(), input.size());
-    if (read < 0) return std::unexpected(libzip_text(zip_file_get_error(entry)));
-    if (read == 0) break;
-    ZSTD_inBuffer in{input.data(), static_cast<std::size_t>(read), 0};
-    while (in.pos < in.size) {
-      ZSTD_outBuffer out{output.data(), output.size(), 0};
-      pending = ZSTD_decompressStream(context, &out, &in);
-      if (ZSTD_isError(pending)) {
-        return std::unexpected(std::string("Zstandard data error: ") + ZSTD_getErrorName(pending));
-      }
-      if (out.pos > 0) {
-        crc = crc32_z(crc, reinterpret_cast<const Bytef*>(output.data()), out.pos);
-        size += out.pos;
-        int error_number = 0;
-        if (!write_all(fd, output.data(), out.pos, error_number)) {
-          return std::unexpected(errno_text(error_number));
-        }
-      }
+    if (in.pos == in.size && !input_done) {
+      const zip_int64_t read = zip_fread(entry, input.data(), input.size());
+      if (read < 0) return std::unexpected(libzip_text(zip_file_get_error(entry)));
+      in = ZSTD_inBuffer{input.data(), static_cast<std::size_t>(read), 0};
+      input_done = read == 0;
     }
-  }
-  // Flush what the decoder still holds once the input has run out.
-  while (pending != 0) {
-    ZSTD_inBuffer in{nullptr, 0, 0};
-    ZSTD_outBuffer out{output.data(), output.size(), 0};
+    if (input_done && pending == 0) break;
+    auto buffer = sink.writer.take_buffer();
+    ZSTD_outBuffer out{buffer.data(), buffer.size(), 0};
     pending = ZSTD_decompressStream(context, &out, &in);
     if (ZSTD_isError(pending)) {
       return std::unexpected(std::string("Zstandard data error: ") + ZSTD_getErrorName(pending));
     }
-    if (out.pos == 0) break;
-    crc = crc32_z(crc, reinterpret_cast<const Bytef*>(output.data()), out.pos);
-    size += out.pos;
-    int error_number = 0;
-    if (!write_all(fd, output.data(), out.pos, error_number)) {
-      return std::unexpected(errno_text(error_number));
+    if (out.pos > 0) {
+      crc = crc32_z(crc, reinterpret_cast<const Bytef*>(buffer.data()), out.pos);
+      size += out.pos;
+      sink.writer.write(sink.entry, sink.fd, std::move(buffer), out.pos);
+      if (sink.writer.failed()) return {};
+    } else if (input_done) {
+      // No input left and nothing more came out, yet the frame is not complete.
+      return std::unexpected("Zstandard data error: Data is truncated");
     }
   }
-  if (pending != 0) return std::unexpected("Zstandard data error: Data is truncated");
   if ((stat.valid & ZIP_STAT_SIZE) && size != stat.size) {
     return std::unexpected(libzip_text(ZIP_ER_INCONS));
   }
@@ -190,8 +172,8 @@ std::expected<void, std::string> copy_zstd_entry(zip_file_t* entry, const zip_st
 
 class Unpacker {
  public:
-  Unpacker(zip_t* archive, std::filesystem::path root, UniqueFd root_fd)
-      : archive_(archive), root_(std::move(root)), folders_(std::move(root_fd)) {}
+  Unpacker(zip_t* archive, std::filesystem::path root, UniqueFd root_fd, BackgroundWriter& writer)
+      : archive_(archive), root_(std::move(root)), folders_(std::move(root_fd)), writer_(writer) {}
 
   std::expected<void, std::string> unpack_entry(zip_uint64_t index) {
     zip_stat_t stat;
@@ -247,6 +229,8 @@ class Unpacker {
       return std::unexpected("Failed to create parent directory " + display(root_, parent_pieces) +
                              ": " + errno_text(parent.error()));
     }
+    // A name seen before: its earlier file must be complete before it is truncated.
+    if (!written_.insert(display(root_, pieces)).second) writer_.drain();
     // An empty name leaves the destination itself as the target, which cannot be a file.
     const char* leaf = pieces.empty() ? "." : pieces.back().c_str();
     UniqueFd file(
@@ -255,13 +239,11 @@ class Unpacker {
       return std::unexpected("Failed to create file " + display(root_, pieces) + ": " +
                              errno_text(errno));
     }
-    const auto copied =
-        zstandard ? copy_zstd_entry(entry.get(), stat, file.get(), zstd_context(), input_, output_)
-                  : copy_entry(entry.get(), file.get(), output_);
+    const FileSink sink{writer_, static_cast<std::size_t>(index), file.get()};
+    const auto copied = zstandard ? copy_zstd_entry(entry.get(), stat, sink, zstd_context(), input_)
+                                  : copy_entry(entry.get(), sink);
+    writer_.finish(sink.entry, std::move(file), copied ? mode : std::nullopt);
     if (!copied) return std::unexpected("Failed to write file: " + copied.error());
-    if (mode) (void)::fchmod(file.get(), *mode & 07777);  // a failure is ignored
-    if (::close(file.release()) != 0)
-      return std::unexpected("Failed to write file: " + errno_text(errno));
     return {};
   }
 
@@ -277,9 +259,10 @@ class Unpacker {
   zip_t* archive_;
   std::filesystem::path root_;
   FolderWalker folders_;
+  BackgroundWriter& writer_;
+  std::unordered_set<std::string> written_;
   std::unique_ptr<ZSTD_DCtx, ZstdFreer> zstd_;
   std::vector<char> input_;
-  std::vector<char> output_ = std::vector<char>(BUFFER_SIZE);
 };
 
 }  // namespace
@@ -339,11 +322,24 @@ std::expected<void, std::string> unpack_zip(std::string_view archive,
     return std::unexpected("Failed to create directory " + text::utf8_lossy(destination.string()) +
                            ": " + errno_text(errno));
   }
-  Unpacker unpacker(zip.get(), destination, std::move(root));
-  const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
-  for (zip_int64_t index = 0; index < count; ++index) {
-    if (auto done = unpacker.unpack_entry(static_cast<zip_uint64_t>(index)); !done) return done;
+  BackgroundWriter writer;
+  Unpacker unpacker(zip.get(), destination, std::move(root), writer);
+  const auto count = static_cast<zip_uint64_t>(zip_get_num_entries(zip.get(), 0));
+  std::optional<std::pair<zip_uint64_t, std::string>> failure;
+  for (zip_uint64_t index = 0; index < count && !writer.failed(); ++index) {
+    if (auto done = unpacker.unpack_entry(index); !done) {
+      failure.emplace(index, done.error());
+      break;
+    }
   }
+  writer.drain();
+  // The first failure in entry order is the one reported, as if each entry were written whole
+  // before the next began.
+  if (const auto write_failure = writer.failure();
+      write_failure && (!failure || write_failure->entry <= failure->first)) {
+    return std::unexpected("Failed to write file: " + write_failure->cause);
+  }
+  if (failure) return std::unexpected(failure->second);
   return {};
 }
 

@@ -29,6 +29,7 @@ using corvane::testing::write_file;
 using corvane::testing::ZipBuilder;
 
 const std::string STAND_IN = OSASCRIPT_STAND_IN;
+const std::string PKEXEC_STAND_IN = PKEXEC_STAND_IN_PATH;
 
 TEST(DownloadUrl, EncodesTheNameAndJoinsItToTheFolder) {
   struct Case {
@@ -165,6 +166,7 @@ TEST_F(InstallerTest, ReplacesTheBundleThroughEachLayer) {
       {"osascript", osascript_step(STAND_IN), "Plugins"},
       {"osascript, awkward folder", osascript_step(STAND_IN), "Plug ins/it's \\ \"here\""},
       {"direct, awkward folder", direct_step(), "Plug ins/it's \\ \"here\""},
+      {"pkexec", launcher_step(PKEXEC_STAND_IN), "Plug ins/it's \\ \"here\""},
   };
   server_.serve("/Mac/Tamsel_v1.2.3_Mac.zip", {.body = bundle_archive()});
   for (const auto& c : cases) {
@@ -301,6 +303,42 @@ TEST_F(InstallerTest, ReportsAStepThatCannotRun) {
   EXPECT_TRUE(blocked.error().starts_with("Failed to install with admin privileges: "));
   EXPECT_NE(blocked.error().find("Not a directory"), std::string::npos) << blocked.error();
   EXPECT_TRUE(blocked.error().ends_with("\n"));
+}
+
+TEST_F(InstallerTest, ReadsTheOutcomeOfPkexec) {
+  struct Case {
+    std::string outcome;
+    std::string error;
+  };
+  const std::vector<Case> cases{
+      {"dismiss", "Installation cancelled by user"},
+      {"fail Error executing command as another user: Not authorized\n",
+       "Failed to install with admin privileges: Error executing command as another user: Not "
+       "authorized\n"},
+  };
+  server_.serve("/Mac/a.zip", {.body = bundle_archive()});
+  for (const auto& c : cases) {
+    ::setenv("CORVANE_PKEXEC_OUTCOME", c.outcome.c_str(), 1);
+    const auto result = install("a.zip", *launcher_step(PKEXEC_STAND_IN));
+    ::unsetenv("CORVANE_PKEXEC_OUTCOME");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), c.error);
+    EXPECT_EQ(read_file(installed_ / "Contents/version.txt"), "old");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(work_folder_)));
+  }
+  const auto missing = install("a.zip", *launcher_step("/nonexistent/pkexec"));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "Failed to run /nonexistent/pkexec: No such file or directory");
+}
+
+TEST_F(InstallerTest, ReportsAWorkFolderThatCannotBeMade) {
+  write_file(root_.path() / "not-a-folder", "");
+  ::setenv("TMPDIR", (root_.path() / "not-a-folder").c_str(), 1);
+  server_.serve("/Mac/a.zip", {.body = bundle_archive()});
+  const auto result = install("a.zip", *direct_step());
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "Failed to create temp directory: Not a directory");
+  EXPECT_EQ(read_file(installed_ / "Contents/version.txt"), "old");
 }
 
 TEST_F(InstallerTest, SendsCredentialsOnlyWhenBothAreGiven) {

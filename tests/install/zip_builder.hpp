@@ -33,6 +33,7 @@ struct ZipEntry {
   bool utf8_flag = false;
   bool encrypted_flag = false;
   std::optional<std::uint32_t> crc_override;  // store a wrong CRC
+  std::optional<std::string> stored_bytes;    // store these bytes instead of the compressed data
 };
 
 // A Unix entry's external attributes for `mode` (such as 0100755).
@@ -58,6 +59,11 @@ class ZipBuilder {
     return *this;
   }
 
+  // The bytes an entry with this content and method stores.
+  [[nodiscard]] static std::string compressed(const std::string& data, Method method) {
+    return compress({.name = {}, .data = data, .method = method});
+  }
+
   [[nodiscard]] std::string build() const {
     std::string out;
     std::vector<std::uint32_t> offsets;
@@ -65,7 +71,7 @@ class ZipBuilder {
     std::vector<std::uint32_t> crcs;
     for (const auto& entry : entries_) {
       offsets.push_back(static_cast<std::uint32_t>(out.size()));
-      compressed.push_back(compress(entry));
+      compressed.push_back(entry.stored_bytes ? *entry.stored_bytes : compress(entry));
       crcs.push_back(entry.crc_override.value_or(static_cast<std::uint32_t>(
           crc32(0, reinterpret_cast<const Bytef*>(entry.data.data()), entry.data.size()))));
       put32(out, 0x04034b50);

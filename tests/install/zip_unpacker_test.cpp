@@ -1,6 +1,8 @@
 #include "install/zip_unpacker.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -349,6 +351,23 @@ TEST(UnpackZip, ReportsEachFailureWithItsText) {
            .add({.name = "a", .data = "data", .method = Method::zstd, .crc_override = 1})
            .build(),
        "Failed to write file: CRC error"},
+      {"corrupt Zstandard data", nothing,
+       ZipBuilder()
+           .add({.name = "a",
+                 .data = "data",
+                 .method = Method::zstd,
+                 .stored_bytes = std::string("\x28\xb5\x2f\xfd garbage garbage")})
+           .build(),
+       "Failed to write file: Zstandard data error: Data corruption detected"},
+      {"cut-off Zstandard data", nothing,
+       ZipBuilder()
+           .add({.name = "a",
+                 .data = std::string(100000, 'z'),
+                 .method = Method::zstd,
+                 .stored_bytes =
+                     ZipBuilder::compressed(std::string(100000, 'z'), Method::zstd).substr(0, 12)})
+           .build(),
+       "Failed to write file: Zstandard data error: Data is truncated"},
       {"folder where a file is",
        [](const fs::path& d) { corvane::testing::write_file(d / "x", ""); },
        ZipBuilder().folder("x/").build(), "Failed to create directory {dest}/x: Not a directory"},
@@ -372,6 +391,30 @@ TEST(UnpackZip, ReportsEachFailureWithItsText) {
     }
     EXPECT_EQ(result.error(), expected);
   }
+}
+
+TEST(UnpackZip, ReportsTheFirstFailureInEntryOrder) {
+  // A failed write of an earlier entry wins over a CRC error of a later one, although the
+  // bytes reach the disk on another thread.
+  Sandbox sandbox;
+  const auto archive = ZipBuilder()
+                           .file("small", "x")
+                           .file("big", std::string(4 * 1024 * 1024, 'b'))
+                           .add({.name = "bad-crc", .data = "data", .crc_override = 1})
+                           .build();
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previous = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 1024 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const auto result = sandbox.unpack(archive);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, previous);
+
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "Failed to write file: File too large");
+  EXPECT_EQ(read(sandbox.destination / "small"), "x");
 }
 
 TEST(UnpackZip, ShowsPathsThatAreNotUtf8WithReplacementCharacters) {
