@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   WebKitWebContext* context = webkit_web_context_new();
   webkit_web_context_set_sandbox_enabled(context, TRUE);
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
-  webkit_user_content_manager_register_script_message_handler(manager, "loadReport", NULL);
+  webkit_user_content_manager_register_script_message_handler(manager, "loadReport");
   g_signal_connect(manager, "script-message-received::loadReport", G_CALLBACK(on_loaded), NULL);
   WebKitUserScript* script = webkit_user_script_new(
       "document.addEventListener('DOMContentLoaded', () => "

@@ -21,8 +21,7 @@ void on_loaded(WebKitUserContentManager*, JSCValue*, gpointer) {
 
 void install_load_report(ApplicationBackend& backend) {
   WebKitUserContentManager* manager = backend.content_manager.get();
-  webkit_user_content_manager_register_script_message_handler(manager, "corvaneLoadReport",
-                                                              nullptr);
+  webkit_user_content_manager_register_script_message_handler(manager, "corvaneLoadReport");
   g_signal_connect(manager, "script-message-received::corvaneLoadReport", G_CALLBACK(on_loaded),
                    nullptr);
   WebKitUserScript* script = webkit_user_script_new(
