@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake ninja-build pkg-config git clang-format
-  libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
+  libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver libpng-dev libx11-dev libxtst-dev
   libcurl4-openssl-dev ca-certificates libicu-dev nlohmann-json3-dev
   libzip-dev libzstd-dev libbz2-dev zlib1g-dev libbrotli-dev libpcre2-dev libssl-dev
   libgtest-dev googletest libgmock-dev libcpp-httplib-dev
