@@ -51,6 +51,14 @@ std::vector<char> BackgroundWriter::take_buffer() {
   return buffer;
 }
 
+void BackgroundWriter::give_back(std::vector<char> buffer) {
+  {
+    std::lock_guard lock(mutex_);
+    free_buffers_.push_back(std::move(buffer));
+  }
+  changed_.notify_all();
+}
+
 void BackgroundWriter::write(std::size_t entry, int fd, std::vector<char> buffer,
                              std::size_t size) {
   {

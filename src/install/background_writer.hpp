@@ -30,8 +30,10 @@ class BackgroundWriter {
   BackgroundWriter(const BackgroundWriter&) = delete;
   BackgroundWriter& operator=(const BackgroundWriter&) = delete;
 
-  // A free buffer to fill, waiting while all are in use.
+  // A free buffer to fill, waiting while all are in use. Every buffer taken goes back either
+  // through write() or through give_back().
   [[nodiscard]] std::vector<char> take_buffer();
+  void give_back(std::vector<char> buffer);
   // Writes the first `size` bytes of `buffer` to `fd`, which stays open until finish().
   void write(std::size_t entry, int fd, std::vector<char> buffer, std::size_t size);
   // Sets the file's permissions when `mode` is given (a failure is ignored) and closes it.

@@ -115,14 +115,36 @@ struct FileSink {
   int fd;
 };
 
+// A buffer of the writer's pool, given back unless it was handed on to be written.
+class PoolBuffer {
+ public:
+  explicit PoolBuffer(BackgroundWriter& writer) : writer_(writer), bytes_(writer.take_buffer()) {}
+  ~PoolBuffer() {
+    if (!bytes_.empty()) writer_.give_back(std::move(bytes_));
+  }
+  PoolBuffer(const PoolBuffer&) = delete;
+  PoolBuffer& operator=(const PoolBuffer&) = delete;
+
+  [[nodiscard]] char* data() { return bytes_.data(); }
+  [[nodiscard]] std::size_t size() const { return bytes_.size(); }
+  void write_to(const FileSink& sink, std::size_t size) {
+    writer_.write(sink.entry, sink.fd, std::move(bytes_), size);
+    bytes_.clear();
+  }
+
+ private:
+  BackgroundWriter& writer_;
+  std::vector<char> bytes_;
+};
+
 // Copies an entry that libzip decompresses itself (stored, deflate, bzip2), checking its CRC.
 std::expected<void, std::string> copy_entry(zip_file_t* entry, const FileSink& sink) {
   for (;;) {
-    auto buffer = sink.writer.take_buffer();
+    PoolBuffer buffer(sink.writer);
     const zip_int64_t read = zip_fread(entry, buffer.data(), buffer.size());
     if (read < 0) return std::unexpected(libzip_text(zip_file_get_error(entry)));
     if (read == 0) return {};
-    sink.writer.write(sink.entry, sink.fd, std::move(buffer), static_cast<std::size_t>(read));
+    buffer.write_to(sink, static_cast<std::size_t>(read));
     if (sink.writer.failed()) return {};  // the writer's failure is the one reported
   }
 }
@@ -146,7 +168,7 @@ std::expected<void, std::string> copy_zstd_entry(zip_file_t* entry, const zip_st
       input_done = read == 0;
     }
     if (input_done && pending == 0) break;
-    auto buffer = sink.writer.take_buffer();
+    PoolBuffer buffer(sink.writer);
     ZSTD_outBuffer out{buffer.data(), buffer.size(), 0};
     pending = ZSTD_decompressStream(context, &out, &in);
     if (ZSTD_isError(pending)) {
@@ -155,7 +177,7 @@ std::expected<void, std::string> copy_zstd_entry(zip_file_t* entry, const zip_st
     if (out.pos > 0) {
       crc = crc32_z(crc, reinterpret_cast<const Bytef*>(buffer.data()), out.pos);
       size += out.pos;
-      sink.writer.write(sink.entry, sink.fd, std::move(buffer), out.pos);
+      buffer.write_to(sink, out.pos);
       if (sink.writer.failed()) return {};
     } else if (input_done) {
       // No input left and nothing more came out, yet the frame is not complete.

@@ -139,6 +139,22 @@ TEST(UnpackZip, DecodesEveryCompressionMethod) {
   }
 }
 
+TEST(UnpackZip, UnpacksManyFilesOfEveryMethod) {
+  ZipBuilder builder;
+  std::set<std::string> expected;
+  const std::vector<Method> methods{Method::stored, Method::deflate, Method::bzip2, Method::zstd};
+  for (int i = 0; i < 200; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    builder.file(name, name + std::string(static_cast<std::size_t>(i) * 97, 'x'),
+                 methods[static_cast<std::size_t>(i) % methods.size()]);
+    expected.insert(name);
+  }
+  Sandbox sandbox;
+  ASSERT_TRUE(sandbox.unpack(builder.build()));
+  EXPECT_EQ(tree(sandbox.destination), expected);
+  EXPECT_EQ(read(sandbox.destination / "f199"), "f199" + std::string(199 * 97, 'x'));
+}
+
 TEST(UnpackZip, ReadsArchivesMadeByRealTools) {
   corvane::testing::TempDir work;
   const fs::path source = work.path() / "source";
