@@ -16,10 +16,24 @@ namespace {
 
 enum class Removal { removed, absent, foreign };
 
+// Archives may hold read-only folders (an MS-DOS read-only attribute, a Unix mode 0555): their
+// content can only be removed once they are writable again. Symbolic links are not followed.
+void make_folders_writable(const std::filesystem::path& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return;
+  if ((status.st_mode & 0700) != 0700) (void)::chmod(path.c_str(), status.st_mode | 0700);
+  std::error_code ignored;
+  for (std::filesystem::directory_iterator it(path, ignored), end; !ignored && it != end;
+       it.increment(ignored)) {
+    make_folders_writable(it->path());
+  }
+}
+
 Removal remove_own(const std::filesystem::path& folder) {
   struct stat status {};
   if (::lstat(folder.c_str(), &status) != 0) return Removal::absent;
   if (status.st_uid != ::geteuid()) return Removal::foreign;
+  make_folders_writable(folder);
   std::error_code ignored;
   // remove_all does not follow symbolic links: a link is removed itself.
   std::filesystem::remove_all(folder, ignored);
