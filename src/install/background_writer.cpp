@@ -104,7 +104,8 @@ void BackgroundWriter::run() {
 
     int cause = 0;
     if (job.closes) {
-      if (job.mode && !skip) (void)::fchmod(job.fd, *job.mode & 07777);  // a failure is ignored
+      // Permission bits only: no set-ID or sticky bit from a download reaches the system folder.
+      if (job.mode && !skip) (void)::fchmod(job.fd, *job.mode & 0777);  // a failure is ignored
       if (::close(job.fd) != 0 && !skip) cause = errno;
     } else if (!skip) {
       cause = write_all(job.fd, job.buffer.data(), job.size);

@@ -241,7 +241,8 @@ class Unpacker {
         return std::unexpected("Failed to create directory " + display(root_, pieces) + ": " +
                                errno_text(folder.error()));
       }
-      if (mode) (void)::fchmod(*folder, *mode & 07777);  // a failure is ignored
+      // Permission bits only: no set-ID or sticky bit from a download reaches the system folder.
+      if (mode) (void)::fchmod(*folder, *mode & 0777);  // a failure is ignored
       return {};
     }
 

@@ -282,6 +282,13 @@ TEST(UnpackZip, SetsPermissionsFromTheEntry) {
                                .data = "",
                                .method = Method::stored,
                                .external_attributes = testing::unix_attributes(040750)})
+                         .add({.name = "setuid-exec",
+                               .data = "x",
+                               .external_attributes = testing::unix_attributes(0106755)})
+                         .add({.name = "sticky-dir/",
+                               .data = "",
+                               .method = Method::stored,
+                               .external_attributes = testing::unix_attributes(041777)})
                          .add({.name = "dos-readonly",
                                .data = "x",
                                .made_by = testing::MADE_ON_DOS,
@@ -305,6 +312,9 @@ TEST(UnpackZip, SetsPermissionsFromTheEntry) {
   const auto& dest = sandbox.destination;
   EXPECT_EQ(permissions(dest / "unix-exec"), 0755u);
   EXPECT_EQ(permissions(dest / "unix-dir"), 0750u);
+  // The bundle is copied into a system folder as root: no set-ID or sticky bits from a download.
+  EXPECT_EQ(permissions(dest / "setuid-exec"), 0755u);
+  EXPECT_EQ(permissions(dest / "sticky-dir"), 0777u);
   EXPECT_EQ(permissions(dest / "dos-readonly"), 0444u);
   EXPECT_EQ(permissions(dest / "dos-plain"), 0664u);
   EXPECT_EQ(permissions(dest / "dos-dir"), 0775u);
