@@ -38,7 +38,7 @@ std::string ArgumentReader::failure(std::string_view key, std::string_view reaso
   return text;
 }
 
-std::expected<std::string, std::string> ArgumentReader::text(std::string_view key) const {
+std::expected<const Json*, std::string> ArgumentReader::member(std::string_view key) const {
   const auto* object = std::get_if<Json>(&arguments_);
   if (object == nullptr) return std::unexpected(failure(key, "the arguments are not JSON"));
   if (!object->is_object()) {
@@ -46,28 +46,29 @@ std::expected<std::string, std::string> ArgumentReader::text(std::string_view ke
         failure(key, "the arguments are " + json_type_name(*object) + ", not an object"));
   }
   const auto found = object->find(key);
-  if (found == object->end()) return std::unexpected(failure(key, "the key is missing"));
-  if (!found->is_string()) {
-    return std::unexpected(failure(key, "expected a string, found " + json_type_name(*found)));
+  return found == object->end() ? nullptr : &*found;
+}
+
+std::expected<std::string, std::string> ArgumentReader::text(std::string_view key) const {
+  const auto value = member(key);
+  if (!value) return std::unexpected(value.error());
+  if (*value == nullptr) return std::unexpected(failure(key, "the key is missing"));
+  if (!(*value)->is_string()) {
+    return std::unexpected(failure(key, "expected a string, found " + json_type_name(**value)));
   }
-  return found->get<std::string>();
+  return (*value)->get<std::string>();
 }
 
 std::expected<std::optional<std::string>, std::string> ArgumentReader::optional_text(
     std::string_view key) const {
-  const auto* object = std::get_if<Json>(&arguments_);
-  if (object == nullptr) return std::unexpected(failure(key, "the arguments are not JSON"));
-  if (!object->is_object()) {
+  const auto value = member(key);
+  if (!value) return std::unexpected(value.error());
+  if (*value == nullptr || (*value)->is_null()) return std::optional<std::string>{};
+  if (!(*value)->is_string()) {
     return std::unexpected(
-        failure(key, "the arguments are " + json_type_name(*object) + ", not an object"));
+        failure(key, "expected a string or null, found " + json_type_name(**value)));
   }
-  const auto found = object->find(key);
-  if (found == object->end() || found->is_null()) return std::optional<std::string>{};
-  if (!found->is_string()) {
-    return std::unexpected(
-        failure(key, "expected a string or null, found " + json_type_name(*found)));
-  }
-  return std::optional<std::string>{found->get<std::string>()};
+  return std::optional<std::string>{(*value)->get<std::string>()};
 }
 
 }  // namespace corvane::commands

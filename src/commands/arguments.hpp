@@ -21,6 +21,8 @@ class ArgumentReader {
       std::string_view key) const;
 
  private:
+  // The member named `key`, or nullptr when the arguments object has none.
+  [[nodiscard]] std::expected<const Json*, std::string> member(std::string_view key) const;
   [[nodiscard]] std::string failure(std::string_view key, std::string_view reason) const;
 
   std::string_view command_;
