@@ -32,6 +32,10 @@ export const APP = requiredEnv("CORVANE_APP");
 export const REPO = requiredEnv("CORVANE_REPO");
 export const SERVER_PORT = Number(requiredEnv("CORVANE_SERVER_PORT"));
 export const LOCATION_ROOT = requiredEnv("CORVANE_LOCATION_ROOT");
+// Every test empties the location root: it must be a folder of its own, deep in a build tree.
+if (!path.isAbsolute(LOCATION_ROOT) || path.resolve(LOCATION_ROOT).split(path.sep).length < 4) {
+  throw new Error(`refusing to use ${LOCATION_ROOT} as the location root`);
+}
 
 // Waits are bounds against a hang, not speed checks.
 export const WAIT_MS = 30_000;
