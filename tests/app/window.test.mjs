@@ -4,12 +4,19 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { readFileSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
 import http from 'node:http';
 import { Key } from 'selenium-webdriver';
 import { APP, openSession, callBridge } from './driver.mjs';
 
 const X11_TOOL = process.env.CORVANE_X11_TOOL;
+// The test build keeps the system folders under this root; other suites may have installed the
+// plug-in there, and these tests expect none.
+const LOCATION_ROOT = process.env.CORVANE_LOCATION_ROOT;
+if (LOCATION_ROOT && LOCATION_ROOT.includes('system-root')) {
+  rmSync(join(LOCATION_ROOT, 'Library/OFX/Plugins/Tamsel.ofx.bundle'), { recursive: true, force: true });
+}
 // Upper bound for waits, so that a fault fails the test instead of hanging it.
 const GUARD = 60000;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
