@@ -105,13 +105,13 @@ std::string command_not_found_text(std::string_view name) {
 }
 
 bool CommandHandler::handle(CommandCall call) const {
-  const CommandSpec* spec = nullptr;
+  const CommandSpec* entry = nullptr;
   for (const auto& candidate : COMMAND_TABLE) {
-    if (candidate.name == call.name) spec = &candidate;
+    if (candidate.name == call.name) entry = &candidate;
   }
-  if (spec == nullptr) return false;
+  if (entry == nullptr) return false;
 
-  if (spec->runs == Runs::synchronously) {
+  if (entry->runs == Runs::synchronously) {
     // get_installed_ofx_version: a few small file reads, answered on the calling thread. Its
     // arguments are not looked at.
     answer(call.reply, install::get_installed_ofx_version(environment_.locations));
