@@ -133,6 +133,9 @@ function displayChangelog(filename) {
     if (index > 0) nodes.push(document.createElement("br"));
     nodes.push(document.createTextNode(line));
   });
+  // A line break at the very end of a block draws no line; a second one makes the trailing empty
+  // line visible.
+  if (notes.endsWith("\n")) nodes.push(document.createElement("br"));
   changelogContent.replaceChildren(...nodes);
   changelogSection.style.display = "block";
 }

@@ -114,7 +114,12 @@ bool CommandHandler::handle(CommandCall call) const {
   if (entry->runs == Runs::synchronously) {
     // get_installed_ofx_version: a few small file reads, answered on the calling thread. Its
     // arguments are not looked at.
-    answer(call.reply, install::get_installed_ofx_version(environment_.locations));
+    try {
+      answer(call.reply, install::get_installed_ofx_version(environment_.locations));
+    } catch (const std::exception& error) {
+      // Only a library throw (out of memory reading a huge file) gets here; the call still settles.
+      call.reply.reject(Json("internal error in " + call.name + ": " + error.what()));
+    }
     return true;
   }
 

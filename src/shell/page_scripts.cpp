@@ -31,8 +31,14 @@ std::string opener_script(bool intercept_links) {
   'use strict';
   const bridge = window.__CORVANE__;
   if (!bridge) return;
-  bridge.openUrl = (url) =>
-    bridge.invoke('shell:opener.open-url', { url: String(url) }).then(() => undefined);
+  bridge.openUrl = (url) => {
+    // The scope is checked on the parsed URL, so " https://x" counts as the https URL it is.
+    let href = String(url);
+    try {
+      href = new URL(href).href;
+    } catch {}
+    return bridge.invoke('shell:opener.open-url', { url: href }).then(() => undefined);
+  };
 )JS";
   if (intercept_links) {
     // Only clicks that would open a new window, so ordinary in-page navigation is untouched.

@@ -1,5 +1,7 @@
 #include <jsc/jsc.h>
 
+#include <nlohmann/json.hpp>
+
 #include "shell/gtk_backend.hpp"
 #include "shell/page_scripts.hpp"
 
@@ -45,10 +47,12 @@ commands::ReplyChannel reply_channel(WebKitScriptMessageReply* reply, JSCContext
 std::string property_text(JSCValue* object, const char* name) {
   const GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
   if (!value || !jsc_value_is_string(value.get())) return {};
-  char* text = jsc_value_to_string(value.get());
-  std::string result = text == nullptr ? std::string() : std::string(text);
-  g_free(text);
-  return result;
+  // Through JSON, so that a name holding a NUL character arrives whole and is not cut short.
+  char* json = jsc_value_to_json(value.get(), 0);
+  const std::string text = json == nullptr ? std::string() : std::string(json);
+  g_free(json);
+  const auto parsed = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  return parsed.is_string() ? parsed.get<std::string>() : std::string();
 }
 
 std::string property_json(JSCValue* object, const char* name) {

@@ -138,6 +138,8 @@ describe('the window driven by WebDriver', () => {
       ['get_installed_ofx_version', {}, { ok: false, error: 'Tamsel OFX plugin not installed', type: 'string' }],
       ['no_such_command', {}, { ok: false, error: 'command no_such_command not found', type: 'string' }],
       ['Get_installed_ofx_version', {}, { ok: false, error: 'command Get_installed_ofx_version not found', type: 'string' }],
+      // The whole name is compared: one with a NUL inside is no command, not a cut-short one.
+      ['get_installed_ofx_version\u0000x', {}, { ok: false, error: 'command get_installed_ofx_version\u0000x not found', type: 'string' }],
       ['fetch_url_text', { url: serverUrl }, { ok: true, value: 'manifest from /version.json' }],
       ['shell:app.name', undefined, { ok: true, value: 'Corvane Plugins' }],
       ['shell:app.version', undefined, { ok: true, value: '1.0.0' }],
@@ -167,8 +169,11 @@ describe('the window driven by WebDriver', () => {
       { ok: false, error: 'opening the URL file:///etc/passwd is not allowed', type: 'string' });
     assert.deepEqual(await open('https://example.com/download'), { ok: true, value: null });
     assert.deepEqual(await open('mailto:hello@example.com'), { ok: true, value: null });
+    // Judged as the URL it parses to, as a browser would read it.
+    assert.deepEqual(await open(' https://example.com/spaced'), { ok: true, value: null });
     const urls = await recordedUrls();
-    assert.deepEqual(urls.slice(-2), ['https://example.com/download', 'mailto:hello@example.com']);
+    assert.deepEqual(urls.slice(-3),
+      ['https://example.com/download', 'mailto:hello@example.com', 'https://example.com/spaced']);
     assert.ok(!urls.includes('file:///etc/passwd'));
   });
 

@@ -212,14 +212,14 @@ describe("choosing a version and its change notes", () => {
     { notes: " \n\t  \n", html: null },
     { notes: "One line", html: "One line" },
     { notes: "First\nSecond", html: "First<br>Second" },
-    { notes: "\nMiddle\n", html: "<br>Middle<br>" },
+    { notes: "\nMiddle\n", html: "<br>Middle<br><br>", lines: 3 },
     { notes: "  indented  ", html: "  indented  " },
     {
       notes: '<b>bold</b> & <img src=x onerror="window.__hit=1">\n<script>window.__hit=2</script>',
       html: "&lt;b&gt;bold&lt;/b&gt; &amp; &lt;img src=x onerror=\"window.__hit=1\"&gt;<br>&lt;script&gt;window.__hit=2&lt;/script&gt;",
     },
   ];
-  for (const { notes, html } of notesCases) {
+  for (const { notes, html, lines } of notesCases) {
     test(`notes ${JSON.stringify(notes)} ${html === null ? "hide the block" : "show as text"}`, () =>
       withPage({}, async (app) => {
         await app.settle("fetch_ofx_versions", 0, { value: catalogue(["a.zip", "1.0.0", notes]) });
@@ -231,6 +231,13 @@ describe("choosing a version and its change notes", () => {
         } else {
           assert.equal(state.changelogDisplay, "block");
           assert.equal(state.changelogHtml, html);
+        }
+        if (lines !== undefined) {
+          const drawn = await app.page.evaluate(() => {
+            const content = document.getElementById("changelog-content");
+            return content.scrollHeight / parseFloat(getComputedStyle(content).lineHeight);
+          });
+          assert.equal(Math.round(drawn), lines, "leading and trailing line feeds draw empty lines");
         }
         assert.equal(await app.page.evaluate(() => window.__hit), undefined, "markup in the notes ran");
         assert.equal(state.status, "Found 1 version(s) for Mac", "choosing does not touch the status line");
