@@ -105,6 +105,8 @@ std::string_view reason_phrase(long status) {
       return "Locked";
     case 424:
       return "Failed Dependency";
+    case 425:
+      return "Too Early";
     case 426:
       return "Upgrade Required";
     case 428:
@@ -179,6 +181,10 @@ std::expected<std::string, std::string> download_file(const std::string& url,
   if (!response) {
     const auto& error = response.error();
     if (error.stage == net::HttpError::Stage::reading_body) {
+      // The status comes before the body: an error page that breaks off is still that status.
+      if (error.status != 0 && (error.status < 200 || error.status > 299)) {
+        return std::unexpected("Download failed with status: " + status_text(error.status));
+      }
       return std::unexpected("Failed to read file data: " + error.description);
     }
     return std::unexpected("Failed to download file: " + error.description);

@@ -9,7 +9,6 @@
 
 #include <memory>
 #include <span>
-#include <unordered_set>
 
 #include "install/background_writer.hpp"
 #include "install/system_error.hpp"
@@ -252,12 +251,16 @@ class Unpacker {
       return std::unexpected("Failed to create parent directory " + display(root_, parent_pieces) +
                              ": " + errno_text(parent.error()));
     }
-    // A name seen before: its earlier file must be complete before it is truncated.
-    if (!written_.insert(display(root_, pieces)).second) writer_.drain();
     // An empty name leaves the destination itself as the target, which cannot be a file.
     const char* leaf = pieces.empty() ? "." : pieces.back().c_str();
-    UniqueFd file(
-        ::openat(*parent, leaf, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+    constexpr int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
+    UniqueFd file(::openat(*parent, leaf, flags | O_EXCL, 0666));
+    if (!file && errno == EEXIST) {
+      // The file exists already: a stale one, or an earlier entry that names the same file under
+      // another spelling ("a/./b"). Its queued writes must land before it is truncated.
+      writer_.drain();
+      file = UniqueFd(::openat(*parent, leaf, flags | O_TRUNC, 0666));
+    }
     if (!file) {
       return std::unexpected("Failed to create file " + display(root_, pieces) + ": " +
                              errno_text(errno));
@@ -283,7 +286,6 @@ class Unpacker {
   std::filesystem::path root_;
   FolderWalker folders_;
   BackgroundWriter& writer_;
-  std::unordered_set<std::string> written_;
   std::unique_ptr<ZSTD_DCtx, ZstdFreer> zstd_;
   std::vector<char> input_;
 };

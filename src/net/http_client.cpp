@@ -141,9 +141,10 @@ HttpError describe_failure(CURL* handle, CURLcode code, const Transfer& transfer
                            const RequestUrl& url) {
   if (transfer.final_head_seen) {
     if (code == CURLE_OPERATION_TIMEDOUT) {
-      return {HttpError::Stage::reading_body, "timed out reading response body"};
+      return {HttpError::Stage::reading_body, "timed out reading response body",
+              transfer.head_status};
     }
-    return {HttpError::Stage::reading_body, "error decoding response body"};
+    return {HttpError::Stage::reading_body, "error decoding response body", transfer.head_status};
   }
   long redirects = 0;
   curl_easy_getinfo(handle, CURLINFO_REDIRECT_COUNT, &redirects);

@@ -24,6 +24,7 @@ struct HttpError {
   };
   Stage stage = Stage::sending;
   std::string description;
+  long status = 0;  // the final response head's status, when one arrived (reading_body)
 };
 
 struct TransferLimits;

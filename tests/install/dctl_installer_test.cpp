@@ -122,6 +122,12 @@ TEST_F(DctlInstallerTest, ReportsEachFailureWithItsText) {
   ASSERT_FALSE(cut_off);
   EXPECT_EQ(cut_off.error(), "Failed to read file data: error decoding response body");
 
+  // The status is judged on the head: an error page that breaks off is still that error.
+  const corvane::testing::BrokenBodyServer broken_404("404 Not Found");
+  const auto cut_off_404 = install_dctl(broken_404.url("/dctl/"), "a.dctl", {}, locations_);
+  ASSERT_FALSE(cut_off_404);
+  EXPECT_EQ(cut_off_404.error(), "Download failed with status: 404 Not Found");
+
   // A file where the maker's folder should be.
   server_.serve("/dctl/a.dctl", {.body = "x"});
   write_file(root_.path() / "blocked", "");

@@ -88,7 +88,7 @@ class TestServer {
 // A server that sends a response head promising more body than it sends, then closes.
 class BrokenBodyServer {
  public:
-  BrokenBodyServer() {
+  explicit BrokenBodyServer(std::string status_line = "200 OK") {
     listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -100,13 +100,14 @@ class BrokenBodyServer {
       throw std::runtime_error("cannot bind a test server");
     }
     port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] {
+    thread_ = std::thread([this, status_line] {
       const int client = ::accept(listener_, nullptr, nullptr);
       if (client < 0) return;
       char buffer[4096];
       (void)::recv(client, buffer, sizeof buffer, 0);
       const std::string head =
-          "HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\nContent-Length: 100000\r\n\r\nPK";
+          "HTTP/1.1 " + status_line +
+          "\r\nContent-Type: application/zip\r\nContent-Length: 100000\r\n\r\nPK";
       (void)::send(client, head.data(), head.size(), MSG_NOSIGNAL);
       ::close(client);
     });

@@ -345,6 +345,17 @@ TEST(UnpackZip, FollowsTheCentralDirectoryOrder) {
   EXPECT_EQ(read(sandbox.destination / "same.txt"), "first local header");
 }
 
+TEST(UnpackZip, ALaterEntryForTheSameFileUnderAnotherSpellingWins) {
+  // "B/./v.txt" names the file "B/v.txt" names; the large first entry's writes may still be
+  // queued when the second one truncates the file.
+  for (int round = 0; round < 5; ++round) {
+    Sandbox sandbox;
+    ASSERT_TRUE(sandbox.unpack(
+        ZipBuilder().file("B/v.txt", std::string(3'000'000, 'A')).file("B/./v.txt", "B").build()));
+    EXPECT_EQ(read(sandbox.destination / "B/v.txt"), "B") << "round " << round;
+  }
+}
+
 TEST(UnpackZip, ReportsEachFailureWithItsText) {
   struct Case {
     std::string label;
