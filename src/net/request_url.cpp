@@ -58,12 +58,12 @@ std::expected<RequestUrl, UnusableUrl> parse_request_url(std::string_view url) {
   const auto scheme = get_part(handle.get(), CURLUPART_SCHEME);
   const auto host = get_part(handle.get(), CURLUPART_HOST);
   auto for_request = get_part(handle.get(), CURLUPART_URL);
-  if (!host || host->empty() || !for_request) return std::unexpected(UnusableUrl{});
+  // It parsed: from here on a refusal shows the URL.
   auto for_display = normalised_without_user_info(handle.get());
-  if (!scheme || (*scheme != "http" && *scheme != "https")) {
+  const bool web_scheme = scheme && (*scheme == "http" || *scheme == "https");
+  if (!web_scheme || !host || host->empty() || !for_request || !for_display) {
     return std::unexpected(UnusableUrl{std::move(for_display)});
   }
-  if (!for_display) return std::unexpected(UnusableUrl{});
   return RequestUrl{std::move(*for_request), std::move(*for_display)};
 }
 

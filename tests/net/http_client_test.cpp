@@ -283,6 +283,7 @@ TEST(RequestFailures, AreDescribedByKindWithTheNormalisedUrl) {
       {"127.0.0.1/x", "Failed to fetch URL: builder error"},
       {"", "Failed to fetch URL: builder error"},
       {"ftp://127.0.0.1/x", "Failed to fetch URL: builder error for url (ftp://127.0.0.1/x)"},
+      {"file:///etc/passwd", "Failed to fetch URL: builder error for url (file:///etc/passwd)"},
       {"http://" + refused,
        "Failed to fetch URL: error sending request for url (http://" + refused + "/)"},
       {"HTTP://" + refused + "/a/../b c",
