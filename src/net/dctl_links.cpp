@@ -3,6 +3,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <cstdint>
 #include <memory>
 #include <set>
 
@@ -24,6 +25,9 @@ struct CodeDeleter {
 };
 struct MatchDataDeleter {
   void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
+};
+struct MatchContextDeleter {
+  void operator()(pcre2_match_context* context) const { pcre2_match_context_free(context); }
 };
 
 std::unique_ptr<pcre2_code, CodeDeleter> compile_link_pattern() {
@@ -53,13 +57,21 @@ std::vector<std::string> dctl_link_targets(std::string_view page) {
   const std::unique_ptr<pcre2_match_data, MatchDataDeleter> match(
       pcre2_match_data_create_from_pattern(code.get(), nullptr));
   if (!match) return {};
+  // The run before ".dctl" backtracks once per character, so a long target would hit PCRE2's
+  // default match limit and end the scan early, silently dropping every later link. The work is
+  // linear in the page's length: lift the limits.
+  const std::unique_ptr<pcre2_match_context, MatchContextDeleter> limits(
+      pcre2_match_context_create(nullptr));
+  if (!limits) return {};
+  pcre2_set_match_limit(limits.get(), UINT32_MAX);
+  pcre2_set_heap_limit(limits.get(), UINT32_MAX);
 
   std::vector<std::string> targets;
   const auto subject = reinterpret_cast<PCRE2_SPTR>(valid.data());
   PCRE2_SIZE start = 0;
   while (start <= valid.size()) {
     const int found = pcre2_match(code.get(), subject, valid.size(), start, PCRE2_NO_UTF_CHECK,
-                                  match.get(), nullptr);
+                                  match.get(), limits.get());
     if (found < 2) break;
     const PCRE2_SIZE* bounds = pcre2_get_ovector_pointer(match.get());
     targets.emplace_back(valid.substr(bounds[2], bounds[3] - bounds[2]));

@@ -51,6 +51,14 @@ TEST(DctlLinkTargets, FollowTheLinkPattern) {
   for (const auto& c : cases) EXPECT_EQ(dctl_link_targets(c.page), c.targets) << c.what;
 }
 
+TEST(DctlLinkTargets, AVeryLongTargetDoesNotEndTheScan) {
+  // Twenty million characters of "x." before the quote: the engine backtracks over each of them.
+  std::string page = "<a href=\"";
+  for (int i = 0; i < 10'000'000; ++i) page += "x.";
+  page += "\"> <a href=\"ok.dctl\">";
+  EXPECT_EQ(dctl_link_targets(page), std::vector<std::string>{"ok.dctl"});
+}
+
 TEST(DctlNamesFromPage, DecodesFiltersAndSortsTheTargets) {
   struct Case {
     const char* what;
