@@ -21,6 +21,22 @@ if(CORVANE_LOCATION_ROOT OR CORVANE_TEST_PRIVILEGE_PROGRAM)
   set(CPACK_PRE_BUILD_SCRIPTS ${_corvane_refuse})
 endif()
 
+# A release names the maker's real servers: HTTPS, the download server's base ending in "/" and
+# the web site without one (the page appends "OFX/Tamsel/" and "/downloads/"). Quotes and
+# backslashes have no place in them.
+if(NOT CORVANE_LOCATION_ROOT AND NOT CORVANE_TEST_PRIVILEGE_PROGRAM AND
+   (NOT CORVANE_SERVER_BASE_URL MATCHES "^https://[^\"\\\\ ]+/$" OR
+    NOT CORVANE_WEBSITE_URL MATCHES "^https://[^\"\\\\ /]+$"))
+  message(STATUS "Server settings are not a release's (https base URL ending in /, https site): "
+                 "cpack will refuse this build")
+  set(_corvane_refuse ${CMAKE_CURRENT_BINARY_DIR}/refuse-unset-servers-package.cmake)
+  file(WRITE ${_corvane_refuse}
+    "message(FATAL_ERROR \"Set CORVANE_SERVER_BASE_URL to the download server's https base URL "
+    "ending in a slash, and CORVANE_WEBSITE_URL to the maker's https web site without one, "
+    "to make a release package.\")\n")
+  set(CPACK_PRE_BUILD_SCRIPTS ${_corvane_refuse})
+endif()
+
 if(TARGET corvane-plugins)
   install(TARGETS corvane-plugins RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
