@@ -9,32 +9,28 @@
 
 include(GNUInstallDirs)
 
+# Makes cpack stop with `reason` before it packages anything.
+function(corvane_refuse_packaging name reason)
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/refuse-${name}-package.cmake)
+  file(WRITE ${script} "message(FATAL_ERROR [==[${reason}]==])\n")
+  set(CPACK_PRE_BUILD_SCRIPTS ${script} PARENT_SCOPE)
+endfunction()
+
 # A test or demo build writes the plug-in below a stand-in folder, or runs a stand-in for pkexec:
 # cpack refuses to package such a build.
 if(CORVANE_LOCATION_ROOT OR CORVANE_TEST_PRIVILEGE_PROGRAM)
   message(STATUS "Test or demo build (location root or privilege stand-in set): cpack will refuse it")
-  set(_corvane_refuse ${CMAKE_CURRENT_BINARY_DIR}/refuse-test-build-package.cmake)
-  file(WRITE ${_corvane_refuse}
-    "message(FATAL_ERROR \"This is a test or demo build (CORVANE_LOCATION_ROOT or "
-    "CORVANE_TEST_PRIVILEGE_PROGRAM is set). Configure a fresh build folder without them to "
-    "make a release package.\")\n")
-  set(CPACK_PRE_BUILD_SCRIPTS ${_corvane_refuse})
-endif()
-
+  corvane_refuse_packaging(test-build
+    "This is a test or demo build (CORVANE_LOCATION_ROOT or CORVANE_TEST_PRIVILEGE_PROGRAM is set). Configure a fresh build folder without them to make a release package.")
 # A release names the maker's real servers: HTTPS, the download server's base ending in "/" and
 # the web site without one (the page appends "OFX/Tamsel/" and "/downloads/"). Quotes and
 # backslashes have no place in them.
-if(NOT CORVANE_LOCATION_ROOT AND NOT CORVANE_TEST_PRIVILEGE_PROGRAM AND
-   (NOT CORVANE_SERVER_BASE_URL MATCHES "^https://[^\"\\\\ ]+/$" OR
-    NOT CORVANE_WEBSITE_URL MATCHES "^https://[^\"\\\\ /]+$"))
+elseif(NOT CORVANE_SERVER_BASE_URL MATCHES "^https://[^\"\\\\ ]+/$" OR
+       NOT CORVANE_WEBSITE_URL MATCHES "^https://[^\"\\\\ /]+$")
   message(STATUS "Server settings are not a release's (https base URL ending in /, https site): "
                  "cpack will refuse this build")
-  set(_corvane_refuse ${CMAKE_CURRENT_BINARY_DIR}/refuse-unset-servers-package.cmake)
-  file(WRITE ${_corvane_refuse}
-    "message(FATAL_ERROR \"Set CORVANE_SERVER_BASE_URL to the download server's https base URL "
-    "ending in a slash, and CORVANE_WEBSITE_URL to the maker's https web site without one, "
-    "to make a release package.\")\n")
-  set(CPACK_PRE_BUILD_SCRIPTS ${_corvane_refuse})
+  corvane_refuse_packaging(unset-servers
+    "Set CORVANE_SERVER_BASE_URL to the download server's https base URL ending in a slash, and CORVANE_WEBSITE_URL to the maker's https web site without one, to make a release package.")
 endif()
 
 if(TARGET corvane-plugins)
