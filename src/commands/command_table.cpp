@@ -1,5 +1,9 @@
 #include "commands/command_table.hpp"
 
+#include <optional>
+#include <span>
+#include <vector>
+
 #include "commands/arguments.hpp"
 #include "commands/result_json.hpp"
 #include "install/dctl_installer.hpp"
@@ -29,52 +33,47 @@ void answer(const ReplyChannel& reply, const std::expected<Value, std::string>& 
   }
 }
 
-// Reads the arguments in table order; the first one that fails ends the call.
-std::expected<std::string, std::string> run_async_command(const CommandCall& call,
-                                                          const CommandEnvironment& environment,
-                                                          const ReplyChannel& reply) {
-  const ArgumentReader args(call.name, call.arguments);
-  const auto credentials = [&]() -> std::expected<net::Credentials, std::string> {
-    auto username = args.optional_text("username");
-    if (!username) return std::unexpected(username.error());
-    auto password = args.optional_text("password");
-    if (!password) return std::unexpected(password.error());
-    return net::Credentials{std::move(*username), std::move(*password)};
-  };
+using ArgumentValues = std::vector<std::optional<std::string>>;
 
-  if (call.name == "fetch_url_text") {
-    auto url = args.text("url");
-    if (!url) return std::unexpected(url.error());
-    answer(reply, net::fetch_url_text(*url));
-  } else if (call.name == "fetch_ofx_versions") {
-    auto server_url = args.text("serverUrl");
-    if (!server_url) return std::unexpected(server_url.error());
-    auto platform = args.text("platform");
-    if (!platform) return std::unexpected(platform.error());
-    auto creds = credentials();
-    if (!creds) return std::unexpected(creds.error());
-    answer(reply, net::fetch_ofx_versions(*server_url, *platform, *creds));
-  } else if (call.name == "fetch_versions") {
-    auto server_url = args.text("serverUrl");
-    if (!server_url) return std::unexpected(server_url.error());
-    auto creds = credentials();
-    if (!creds) return std::unexpected(creds.error());
-    answer(reply, net::fetch_versions(*server_url, *creds));
-  } else if (call.name == "install_ofx" || call.name == "install_dctl") {
-    auto server_url = args.text("serverUrl");
-    if (!server_url) return std::unexpected(server_url.error());
-    auto filename = args.text("filename");
-    if (!filename) return std::unexpected(filename.error());
-    auto creds = credentials();
-    if (!creds) return std::unexpected(creds.error());
-    if (call.name == "install_ofx") {
-      answer(reply, install::install_ofx(*server_url, *filename, *creds, environment.locations,
-                                         *environment.privileged_step));
+// Reads the arguments the table names, in table order; the first one that fails ends the call.
+std::expected<ArgumentValues, std::string> read_arguments(const CommandSpec& command,
+                                                          const CallArguments& arguments) {
+  const ArgumentReader reader(command.name, arguments);
+  ArgumentValues values;
+  for (const auto& argument : std::span(command.arguments).first(command.argument_count)) {
+    if (argument.kind == ArgumentKind::text) {
+      auto value = reader.text(argument.key);
+      if (!value) return std::unexpected(value.error());
+      values.emplace_back(std::move(*value));
     } else {
-      answer(reply, install::install_dctl(*server_url, *filename, *creds, environment.locations));
+      auto value = reader.optional_text(argument.key);
+      if (!value) return std::unexpected(value.error());
+      values.push_back(std::move(*value));
     }
   }
-  return {};
+  return values;
+}
+
+// Runs an asynchronous command on values read by read_arguments: the positions are those of the
+// command's row in the table below.
+void run_async_command(std::string_view name, const ArgumentValues& values,
+                       const CommandEnvironment& environment, const ReplyChannel& reply) {
+  const auto text = [&](std::size_t at) -> const std::string& { return *values[at]; };
+  const auto credentials = [&](std::size_t at) {
+    return net::Credentials{values[at], values[at + 1]};
+  };
+  if (name == "fetch_url_text") {
+    answer(reply, net::fetch_url_text(text(0)));
+  } else if (name == "fetch_ofx_versions") {
+    answer(reply, net::fetch_ofx_versions(text(0), text(1), credentials(2)));
+  } else if (name == "fetch_versions") {
+    answer(reply, net::fetch_versions(text(0), credentials(1)));
+  } else if (name == "install_ofx") {
+    answer(reply, install::install_ofx(text(0), text(1), credentials(2), environment.locations,
+                                       *environment.privileged_step));
+  } else if (name == "install_dctl") {
+    answer(reply, install::install_dctl(text(0), text(1), credentials(2), environment.locations));
+  }
 }
 
 }  // namespace
@@ -123,12 +122,15 @@ bool CommandHandler::handle(CommandCall call) const {
     return true;
   }
 
-  tasks_.post([call = std::move(call), environment = environment_]() {
+  tasks_.post([call = std::move(call), entry, environment = environment_]() {
     const ReplyChannel reply = call.reply;
     try {
-      if (auto done = run_async_command(call, environment, reply); !done) {
-        reply.reject(Json(done.error()));
+      const auto values = read_arguments(*entry, call.arguments);
+      if (!values) {
+        reply.reject(Json(values.error()));
+        return;
       }
+      run_async_command(entry->name, *values, environment, reply);
     } catch (const std::exception& error) {
       // Commands return errors as values; this only guards the reply against a library throw.
       reply.reject(Json("internal error in " + call.name + ": " + error.what()));

@@ -62,6 +62,28 @@ struct Sandbox {
   }
 };
 
+// An archive that must fail, what the destination holds beforehand, and the expected text, in
+// which {dest} stands for the destination folder.
+struct FailureCase {
+  std::string label;
+  std::function<void(const fs::path&)> prepare;
+  std::string archive;
+  std::string error;
+};
+
+void expect_failure(const FailureCase& c) {
+  SCOPED_TRACE(c.label);
+  Sandbox sandbox;
+  c.prepare(sandbox.destination);
+  const auto result = sandbox.unpack(c.archive);
+  ASSERT_FALSE(result);
+  std::string expected = c.error;
+  if (const auto at = expected.find("{dest}"); at != std::string::npos) {
+    expected.replace(at, 6, sandbox.destination.string());
+  }
+  EXPECT_EQ(result.error(), expected);
+}
+
 TEST(EntryTarget, SplitsNamesAndSkipsParentPieces) {
   struct Case {
     std::string name;
@@ -230,13 +252,7 @@ TEST(UnpackZip, NeverWritesThroughASymbolicLink) {
   const fs::path victim = outside.write("victim.txt", "original");
   const std::uint32_t link_mode = testing::unix_attributes(0120777);
 
-  struct Case {
-    std::string label;
-    std::function<void(const fs::path&)> prepare;  // what is already in the destination
-    std::string archive;
-    std::string error;  // after the destination path
-  };
-  const std::vector<Case> cases{
+  const std::vector<FailureCase> cases{
       {"link entry, then an entry below it", [](const fs::path&) {},
        ZipBuilder()
            .add({.name = "link", .data = outside.path().string(), .external_attributes = link_mode})
@@ -257,16 +273,9 @@ TEST(UnpackZip, NeverWritesThroughASymbolicLink) {
        "Failed to create file {dest}/file.txt: Too many levels of symbolic links"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    Sandbox sandbox;
-    c.prepare(sandbox.destination);
-    const auto result = sandbox.unpack(c.archive);
-    ASSERT_FALSE(result);
-    std::string expected = c.error;
-    expected.replace(expected.find("{dest}"), 6, sandbox.destination.string());
-    EXPECT_EQ(result.error(), expected);
-    EXPECT_EQ(read(victim), "original");
-    EXPECT_EQ(tree(outside.path()), std::set<std::string>{"victim.txt"});
+    expect_failure(c);
+    EXPECT_EQ(read(victim), "original") << c.label;
+    EXPECT_EQ(tree(outside.path()), std::set<std::string>{"victim.txt"}) << c.label;
   }
 }
 
@@ -357,14 +366,8 @@ TEST(UnpackZip, ALaterEntryForTheSameFileUnderAnotherSpellingWins) {
 }
 
 TEST(UnpackZip, ReportsEachFailureWithItsText) {
-  struct Case {
-    std::string label;
-    std::function<void(const fs::path&)> prepare;
-    std::string archive;
-    std::string error;
-  };
   const auto nothing = [](const fs::path&) {};
-  const std::vector<Case> cases{
+  const std::vector<FailureCase> cases{
       {"empty body", nothing, "", "Failed to read zip file: Not a zip archive"},
       {"HTML body", nothing, "<!doctype html><html><body>Not here</body></html>",
        "Failed to read zip file: Not a zip archive"},
@@ -416,18 +419,7 @@ TEST(UnpackZip, ReportsEachFailureWithItsText) {
       {"file with an empty name", nothing, ZipBuilder().file("", "data").build(),
        "Failed to create file {dest}: Is a directory"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    Sandbox sandbox;
-    c.prepare(sandbox.destination);
-    const auto result = sandbox.unpack(c.archive);
-    ASSERT_FALSE(result);
-    std::string expected = c.error;
-    if (const auto at = expected.find("{dest}"); at != std::string::npos) {
-      expected.replace(at, 6, sandbox.destination.string());
-    }
-    EXPECT_EQ(result.error(), expected);
-  }
+  for (const auto& c : cases) expect_failure(c);
 }
 
 TEST(UnpackZip, ReportsTheFirstFailureInEntryOrder) {

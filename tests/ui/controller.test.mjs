@@ -1,8 +1,8 @@
 // The installer controller, driven through the real page and a stand-in bridge.
 
 import assert from "node:assert/strict";
-import { after, before, describe, test } from "node:test";
-import { catalogue, launchBrowser, openPage } from "./harness.mjs";
+import { describe, test } from "node:test";
+import { catalogue, usePages } from "./harness.mjs";
 
 const MAC_FOLDER = "https://downloads.example.test/OFX/Tamsel/Mac/";
 const WIN_FOLDER = "https://downloads.example.test/OFX/Tamsel/Win/";
@@ -12,25 +12,8 @@ const TWO_VERSIONS = catalogue(
   ["Tamsel_v1.1.0_Mac.zip", "1.1.0", ""],
 );
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-});
+const { withPage } = usePages();
 
-// Opens the page, runs the test body, and closes the page again whatever happens.
-async function withPage(options, body) {
-  const app = await openPage(browser, options);
-  try {
-    await body(app);
-    assert.deepEqual(app.pageErrors, [], "uncaught errors in the page");
-    assert.deepEqual(app.outside, [], "requests left the page's origin");
-  } finally {
-    await app.close();
-  }
-}
 
 describe("start-up and loading the list", () => {
   test("asks for the catalogue and the manifest side by side, and shows the loading state", () =>

@@ -3,10 +3,12 @@
 // application's content policy and the digest of main.js added to script-src, as the shell does.
 // No request leaves the browser: everything that is not the page's own origin is answered locally.
 
+import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
 import { readFile } from "node:fs/promises";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { after, before } from "node:test";
 import { chromium } from "playwright-core";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -268,4 +270,30 @@ export class PageUnderTest {
 // A catalogue answer from [filename, version, changelog] rows.
 export function catalogue(...rows) {
   return rows.map(([filename, version, changelog = ""]) => ({ changelog, filename, version }));
+}
+
+// One browser for a test file. `withPage` runs a test body on a fresh page and closes it whatever
+// happens; when `checked`, the body also fails on uncaught page errors and on requests that leave
+// the page's origin (unless its options say it opens a window).
+export function usePages({ checked = true } = {}) {
+  let browser;
+  before(async () => {
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+  });
+  async function withPage(options, body) {
+    const app = await openPage(browser, options);
+    try {
+      await body(app);
+      if (checked) {
+        assert.deepEqual(app.pageErrors, [], "uncaught errors in the page");
+        if (!options.opensWindow) assert.deepEqual(app.outside, [], "requests left the page's origin");
+      }
+    } finally {
+      await app.close();
+    }
+  }
+  return { withPage, browser: () => browser };
 }

@@ -4,27 +4,12 @@
 import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
 import path from "node:path";
-import { after, before, describe, test } from "node:test";
-import { catalogue, launchBrowser, openPage, repoRoot } from "./harness.mjs";
+import { describe, test } from "node:test";
+import { catalogue, repoRoot, usePages } from "./harness.mjs";
 
 const SCREENSHOTS = path.join(repoRoot, "docs", "screenshots");
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-});
-
-async function withPage(options, body) {
-  const app = await openPage(browser, options);
-  try {
-    await body(app);
-  } finally {
-    await app.close();
-  }
-}
+const { withPage } = usePages({ checked: false });
 
 const box = (app, selector) =>
   app.page.evaluate((s) => {

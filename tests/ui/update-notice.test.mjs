@@ -2,18 +2,13 @@
 // by platform, and the notice's two buttons.
 
 import assert from "node:assert/strict";
-import { after, before, describe, test } from "node:test";
-import { builtMainScript, catalogue, launchBrowser, openPage } from "./harness.mjs";
+import { describe, test } from "node:test";
+import { builtMainScript, catalogue, usePages } from "./harness.mjs";
 
 const DOWNLOADS_PAGE = "https://example.test/downloads/";
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-});
+const pages = usePages();
+const { withPage } = pages;
 
 function manifest(body) {
   return { value: typeof body === "string" ? body : JSON.stringify(body) };
@@ -22,16 +17,6 @@ function manifest(body) {
 // Page tables are independent pages: run a few at a time.
 const TABLE = { concurrency: 3 };
 
-async function withPage(options, body) {
-  const app = await openPage(browser, options);
-  try {
-    await body(app);
-    assert.deepEqual(app.pageErrors, [], "uncaught errors in the page");
-    if (!options.opensWindow) assert.deepEqual(app.outside, [], "requests left the page's origin");
-  } finally {
-    await app.close();
-  }
-}
 
 const FINAL_LINE = (l) =>
   l.text === "No updates available" ||
@@ -109,7 +94,7 @@ describe("version comparison, with any current version", () => {
     ["1.9007199254740992", "1.9007199254740993", true],
   ];
   test("table", async () => {
-    const context = await browser.newContext();
+    const context = await pages.browser().newContext();
     try {
       const page = await context.newPage();
       const source = (await builtMainScript()) + "\nexport { isNewerVersion };\n";
