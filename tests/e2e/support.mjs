@@ -257,9 +257,12 @@ export class InstallerPage {
     return this.driver.findElement(By.id(id));
   }
 
+  // Text and class read together: two separate reads could straddle a change of state.
   async status() {
-    const line = await this.element("brislow-status");
-    return { text: await line.getText(), className: await line.getAttribute("class") };
+    return this.driver.executeScript(() => {
+      const line = document.getElementById("brislow-status");
+      return { text: line.innerText, className: line.getAttribute("class") };
+    });
   }
 
   // Waits until the status line leaves its loading state, then answers it.
