@@ -26,8 +26,28 @@ const style = (app, selector, properties) =>
     [selector, properties],
   );
 
-// Lets transitions and the notice's slide-in finish, so measurements and pictures show the page at rest.
-const settled = (app) => app.page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished)));
+// Lets transitions and the notice's slide-in finish, so measurements and pictures show the page at
+// rest. A spinner turns for ever and is left turning.
+const settled = (app) =>
+  app.page.evaluate(() =>
+    Promise.all(
+      document
+        .getAnimations()
+        .filter((a) => a.effect?.getComputedTiming().iterations !== Infinity)
+        .map((a) => a.finished),
+    ),
+  );
+
+// Several boxes read in one step, so no layout change can fall between two of them.
+const boxes = (app, selectors) =>
+  app.page.evaluate(
+    (list) =>
+      list.map((s) => {
+        const r = document.querySelector(s).getBoundingClientRect();
+        return { x: r.x, y: r.y, width: r.width, height: r.height };
+      }),
+    selectors,
+  );
 
 describe("markup under the content policy", () => {
   test("runs the page script with no policy violations and no inline script", () =>
@@ -90,9 +110,10 @@ describe("markup under the content policy", () => {
 describe("layout", () => {
   test("frame: banner, card and Refresh centred in a column, 24px apart", () =>
     withPage({}, async (app) => {
-      const banner = await box(app, ".header-banner");
-      const card = await box(app, ".installer-section");
-      const refresh = await box(app, "#refresh-btn");
+      // The status line's border grows in with a transition while the list loads.
+      await app.idle();
+      await settled(app);
+      const [banner, card, refresh, icon] = await boxes(app, [".header-banner", ".installer-section", "#refresh-btn", ".app-icon"]);
       assert.deepEqual([banner.width, banner.height, banner.y], [640, 64, 30]);
       assert.equal(banner.x, 80);
       assert.equal(card.width, 600);
@@ -101,7 +122,6 @@ describe("layout", () => {
       assert.equal(refresh.y, card.y + card.height + 24);
       assert.ok(Math.abs(refresh.x + refresh.width / 2 - 400) < 1, "Refresh is centred");
       assert.ok(refresh.width < 200, "Refresh is as wide as its content");
-      const icon = await box(app, ".app-icon");
       assert.deepEqual([icon.width, icon.height], [96, 96]);
       assert.ok(Math.abs(icon.x + 48 - 400) < 1, "the icon is centred");
     }));
@@ -175,8 +195,7 @@ describe("layout", () => {
     withPage({ answers: { fetch_url_text: { value: JSON.stringify({ version: "1.1.0" }) } } }, async (app) => {
       await app.waitForConsole((l) => l.text.startsWith("Update available"));
       await settled(app);
-      const banner = await box(app, ".header-banner");
-      const notice = await box(app, ".update-notification");
+      const [banner, notice] = await boxes(app, [".header-banner", ".update-notification"]);
       assert.equal(banner.y, 30);
       assert.deepEqual([notice.x, notice.y, notice.width], [0, 0, 800]);
       assert.ok(notice.height > banner.y, "the notice covers the top of the banner");
