@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string_view>
 
 #include "net/basic_auth.hpp"
@@ -25,7 +26,7 @@ constexpr long MAX_REDIRECTS = 10;
 constexpr int CLIENT_BUILD_ATTEMPTS = 3;  // the first one and two more
 // Reserving for a declared body length saves copies; a length beyond this is not trusted.
 constexpr std::uint64_t MAX_RESERVE = std::uint64_t{1} << 32;
-// From this declared size on, the body buffer is worth the huge-page hint.
+// From this declared size on, the body buffer's pages are worth mapping ahead on a second thread.
 constexpr std::size_t LARGE_BODY = std::size_t{16} << 20;
 // curl's largest receive buffer: fewer, larger writes into the body.
 constexpr long RECEIVE_BUFFER_SIZE = 512L * 1024;
@@ -80,6 +81,8 @@ struct Transfer {
   bool head_has_location = false;
   std::uint64_t head_content_length = 0;
   bool final_head_seen = false;
+  // Declared after the body, so it stops before the body's memory goes.
+  std::optional<PagePrefetch> prefetch;
 };
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -109,7 +112,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         transfer.body.reserve(static_cast<std::size_t>(
             std::min<std::uint64_t>(transfer.head_content_length, MAX_RESERVE)));
         if (transfer.body.capacity() >= LARGE_BODY) {
-          advise_large_buffer(transfer.body.data(), transfer.body.capacity());
+          transfer.prefetch.emplace(transfer.body.data(), transfer.body.capacity());
         }
       } catch (const std::exception&) {
         // Only a hint: the body still grows as it arrives.
@@ -121,8 +124,13 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
+  // A body longer than announced moves to a new buffer; the old one must not be mapped meanwhile.
+  if (transfer.prefetch && transfer.body.size() + size * count > transfer.body.capacity()) {
+    transfer.prefetch.reset();
+  }
   try {
     transfer.body.append(data, size * count);
+    if (transfer.prefetch) transfer.prefetch->advance(transfer.body.size());
   } catch (const std::exception&) {
     return 0;  // ends the transfer with CURLE_WRITE_ERROR
   }
@@ -226,6 +234,7 @@ std::expected<HttpResponse, HttpError> HttpClient::get(const std::string& url,
   curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
   const CURLcode code = curl_easy_perform(handle);
+  transfer.prefetch.reset();
   // The header list (with the secret) is freed below; curl must not keep pointing at it.
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
 

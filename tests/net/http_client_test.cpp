@@ -2,7 +2,10 @@
 #include "net/http_client.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -405,6 +408,56 @@ TEST_F(ClientTest, CallsRunSideBySide) {
   }
   for (auto& call : calls) call.join();
   for (const auto& answer : answers) EXPECT_EQ(answer, "arrived");
+}
+
+// A large announced body is stored while a second thread maps its pages ahead of the writes:
+// every byte must still land where it belongs, also when the server sends uneven pieces.
+TEST(LargeBodies, ArriveByteExact) {
+  constexpr std::size_t SIZE = (std::size_t{40} << 20) + 12345;
+  std::string expected(SIZE, '\0');
+  std::uint32_t state = 2463534242u;
+  for (auto& byte : expected) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    byte = static_cast<char>(state);
+  }
+  LocalHttpServer server;
+  server.server.Get("/big", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(SIZE, "application/octet-stream",
+                             [&](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                               const std::size_t piece = std::min<std::size_t>(
+                                   {length, 1 + offset % 300007, SIZE - offset});
+                               sink.write(expected.data() + offset, piece);
+                               return true;
+                             });
+  });
+  server.start();
+  auto http = create_http_client();
+  ASSERT_TRUE(http.has_value());
+  const auto response = http->get(server.url("/big"));
+  ASSERT_TRUE(response.has_value()) << response.error().description;
+  ASSERT_EQ(response->body.size(), SIZE);
+  EXPECT_TRUE(response->body == expected) << "the body differs from what was sent";
+}
+
+// A server that announces a gigabyte and sends a few bytes: the transfer fails as a broken
+// body, and the memory set aside for the announced size is not filled in ahead of the data.
+TEST(LargeBodies, AnAnnouncedSizeThatNeverArrivesCostsNoMemory) {
+  const RawResponder responder(
+      "HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\n\r\n" + std::string(100000, 'x'),
+      RawResponder::Then::close);
+  rusage before{};
+  ::getrusage(RUSAGE_SELF, &before);
+  auto http = create_http_client();
+  ASSERT_TRUE(http.has_value());
+  const auto response = http->get(responder.url("/big"));
+  ASSERT_FALSE(response.has_value());
+  EXPECT_EQ(response.error().description, "error decoding response body");
+  rusage after{};
+  ::getrusage(RUSAGE_SELF, &after);
+  const long grown_mib = (after.ru_maxrss - before.ru_maxrss) / 1024;
+  EXPECT_LT(grown_mib, 400) << "the announced gigabyte was mapped";
 }
 
 TEST(Base64, MatchesTheStandardVectors) {
