@@ -8,6 +8,7 @@
 # Without a display ($DISPLAY empty) the application runs under Xvfb: once the page has loaded,
 # a screenshot is saved to build-demo/screenshot.png and everything is stopped again.
 set -euo pipefail
+source "$(dirname "$0")/lib/page-loaded.sh"
 cd "$(dirname "$0")/.."
 repo=$PWD
 demo=$repo/build-demo
@@ -86,16 +87,7 @@ fi
 # background has been painted, give it a moment to draw both answers, then take the screenshot.
 "$app" >"$demo/app.log" 2>&1 &
 app_pid=$!
-loaded=""
-for _ in $(seq 1 300); do
-  if grep -q 'OFX-versions.json' "$server_log" && grep -q 'Plugin%20Manager/version.json' "$server_log"; then
-    loaded=1
-    break
-  fi
-  kill -0 "$app_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ -z "$loaded" ]; then
+if ! page_loaded "$server_log" "$app_pid"; then
   echo "The page did not load (application log: build-demo/app.log)." >&2
   exit 1
 fi

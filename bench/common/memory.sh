@@ -12,6 +12,7 @@ cd "$(dirname "$0")/../.."
 repo=$PWD
 runs=${1:-5}
 source bench/common/lib.sh
+source scripts/lib/page-loaded.sh
 
 if [ -z "${DISPLAY:-}" ]; then
   # -noreset: the server would otherwise reset whenever the application, its only client, ends,
@@ -68,17 +69,7 @@ for run in $(seq 1 "$runs"); do
   : >"$work/server.log"
   "$app" >"$work/app.log" 2>&1 &
   app_pid=$!
-  loaded=""
-  for _ in $(seq 1 300); do
-    if grep -q 'OFX-versions.json' "$work/server.log" &&
-      grep -q 'Plugin%20Manager/version.json' "$work/server.log"; then
-      loaded=1
-      break
-    fi
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if [ -z "$loaded" ]; then
+  if ! page_loaded "$work/server.log" "$app_pid"; then
     echo "memory: run $run: the page did not load" >&2
     cat "$work/app.log" >&2
     exit 1
