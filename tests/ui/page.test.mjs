@@ -11,12 +11,6 @@ const SCREENSHOTS = path.join(repoRoot, "docs", "screenshots");
 
 const { withPage } = usePages({ checked: false });
 
-const box = (app, selector) =>
-  app.page.evaluate((s) => {
-    const r = document.querySelector(s).getBoundingClientRect();
-    return { x: r.x, y: r.y, width: r.width, height: r.height };
-  }, selector);
-
 const style = (app, selector, properties) =>
   app.page.evaluate(
     ([s, names]) => {
@@ -48,6 +42,8 @@ const boxes = (app, selectors) =>
       }),
     selectors,
   );
+
+const box = async (app, selector) => (await boxes(app, [selector]))[0];
 
 describe("markup under the content policy", () => {
   test("runs the page script with no policy violations and no inline script", () =>
